@@ -1,0 +1,39 @@
+// The program-wide data: the circuit under study, the load factors, the
+// result tables, the data-entered flags and the working variables that
+// several modules share. Everything lives from start-up to exit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace shell {
+
+// A capacitor's loss resistance is this fraction of its reactance.
+inline constexpr double CAP_LOSS_TANGENT = 0.1;
+// The resistance that stands for an absent load circuit.
+inline constexpr float ABSENT_BRANCH_R = 1e22f;
+
+struct CircuitData {
+  float SourceEmf = 0, LineR = 0, LineX = 0, NeutralR = 0, NeutralX = 0;
+  float Z1R = 0, Z1Xc = 0, Z1XL = 0, Z1Rint = 0;
+  float Z2R = 0, Z2Xc = 0, Z2XL = 0, Z2Rint = 0;
+  int16_t SourceEntered = 0;
+  int16_t LoadEntered = 0;
+  std::array<float, 13> LoadFactor{};
+  float Pi = 0;
+  // [quantity 0..8][load-factor index 0..12]; index 0 of either is unused.
+  std::array<std::array<float, 13>, 9> UResult{};
+  std::array<std::array<float, 13>, 9> IResult{};
+};
+
+struct WorkingVariables {
+  int16_t Idx = 0;
+  float EditNumber = 0;
+  int16_t FormDone = 0;
+  float FrameMode = 0;
+};
+
+inline CircuitData circuit;
+inline WorkingVariables work;
+
+}  // namespace shell
