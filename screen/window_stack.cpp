@@ -120,6 +120,7 @@ void MakeWindow(const int16_t& row, const int16_t& col, const int16_t& height,
     win.WinAttr[n] = attr;
     win.WinShadow[n] = shadow;
     QSAVE(row, saved.col, saved.height, saved.width, SaveBlock(n, cells));
+    if (window_probe != nullptr) window_probe->opened(n);
   }
   if (explode == 1) {
     // The box grows out of the centre; wide windows widen faster.
@@ -186,6 +187,7 @@ void RemoveWindow() {
   const auto cells = static_cast<int16_t>(saved.height * saved.width);
   QREST(win.WinRow[n], saved.col, saved.height, saved.width, SaveBlock(n, cells));
   win.WinCount = static_cast<float>(n - 1);
+  if (window_probe != nullptr) window_probe->removed(n);
 }
 
 }  // namespace screen

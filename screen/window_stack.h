@@ -27,6 +27,18 @@ struct WindowStack {
 
 inline WindowStack win;
 
+// Lets a test watch every window open and close, to prove that each one
+// gives back exactly what was beneath it.
+class WindowProbe {
+ public:
+  virtual ~WindowProbe() = default;
+  // Window n has saved the cells beneath it and draws next.
+  virtual void opened(int n) = 0;
+  // Window n has given the cells back and is gone.
+  virtual void removed(int n) = 0;
+};
+inline WindowProbe* window_probe = nullptr;
+
 // Start-up: every element 0, no window open.
 void CreateWindowStack();
 
