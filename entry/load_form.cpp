@@ -1,8 +1,206 @@
 #include "entry/load_form.h"
 
-namespace entry {
+#include <array>
+#include <string>
 
-// Not built yet: the main loop has drawn the frame, and the menu returns.
-void LoadForm() {}
+#include "entry/input_number.h"
+#include "entry/screen_frame.h"
+#include "entry/source_form.h"
+#include "help/help_windows.h"
+#include "platform/cp866.h"
+#include "platform/keyboard.h"
+#include "screen/choice_menu.h"
+#include "screen/window_stack.h"
+#include "screen/window_text.h"
+#include "shell/circuit_data.h"
+#include "shell/incomplete_message.h"
+
+namespace entry {
+namespace {
+
+using platform::Cp866;
+using shell::circuit;
+using shell::CircuitData;
+using shell::work;
+
+constexpr int16_t kTableCol = 6;
+constexpr int16_t kBranches = 2;
+
+// One load circuit: its table row and its four values.
+struct Branch {
+  int16_t row;
+  float CircuitData::*R;
+  float CircuitData::*Xc;
+  float CircuitData::*XL;
+  float CircuitData::*Rint;
+};
+
+// In branch-number order.
+constexpr std::array<Branch, kBranches> kBranch = {{
+    {8, &CircuitData::Z1R, &CircuitData::Z1Xc, &CircuitData::Z1XL, &CircuitData::Z1Rint},
+    {10, &CircuitData::Z2R, &CircuitData::Z2Xc, &CircuitData::Z2XL, &CircuitData::Z2Rint},
+}};
+
+void OpenFormWindow() {
+  static const std::array<std::string, 9> kTable = {
+      Cp866("╔═════╦═════════╤═══════════════════╤═══════════════════╗"),
+      Cp866("║ВЕТВЬ║ РЕЗИСТОР│    КОНДЕНСАТОР    │  КАТУШКА ИНДУКТ.  ║"),
+      Cp866("║ЦЕПИ ╟─────────┼─────────┬─────────┼─────────┬─────────╢"),
+      Cp866("║     ║  R , Ом │  Xc, Ом │tg дельта│  XL, Ом │ Rвн, Ом ║"),
+      Cp866("╠═════╬═════════╪═════════╪═════════╪═════════╪═════════╣"),
+      Cp866("║  Z1 ║         │         │         │         │         ║"),
+      Cp866("╟─────╫─────────┼─────────┼─────────┼─────────┼─────────╢"),
+      Cp866("║  Z2 ║         │         │         │         │         ║"),
+      Cp866("╚═════╩═════════╧═════════╧═════════╧═════════╧═════════╝"),
+  };
+  screen::MakeWindow(4, 6, 15, 69, screen::FNColorAttr(0, 7), 2, 2, 1);
+  screen::TitleWindow(2, Cp866("═╡  Значения сопротивлений ветвей нагрузки  ╞"));
+  for (int16_t line = 0; line < static_cast<int16_t>(kTable.size()); ++line) {
+    screen::WPrint(static_cast<int16_t>(line + 3), kTableCol, kTable[line]);
+  }
+}
+
+void SetCheckMenu() {
+  using screen::menu;
+  menu.MenuItem[1] = Cp866(" Принять это  ");
+  menu.MenuItem[2] = Cp866("   Изменить   ");
+  menu.MenuItem[3] = Cp866("Повторить ввод");
+  menu.MenuCount = 3;
+  menu.MenuTitle = Cp866("═╡ Проверка ╞");
+  menu.MenuRow = 19;
+  menu.MenuCol = 44;
+  menu.MenuWidth = 26;
+  menu.MenuAttr = screen::FNColorAttr(14, 5);
+  menu.MenuBarAttr = screen::FNColorAttr(0, 7);
+  menu.MenuBorder = 2;
+  menu.MenuShadow = 2;
+  menu.MenuExplode = 0;
+  menu.MenuDefault = 1;
+}
+
+// Steps 1 to 5.
+void EnterCircuit(const Branch& branch) {
+  const int16_t not_negative = 1;
+  const int16_t r_col = 16, xc_col = 26, tangent_col = 36, xl_col = 46, rint_col = 56;
+  // 1.
+  InputNumber(branch.row, r_col, circuit.*branch.R, not_negative);
+  // 2.
+  InputNumber(branch.row, xc_col, circuit.*branch.Xc, not_negative);
+  // 3. The loss tangent is fixed (CAP_LOSS_TANGENT), only shown.
+  if (circuit.*branch.Xc > 0) screen::WPrint(branch.row, tangent_col, "0.1");
+  // 4.
+  InputNumber(branch.row, xl_col, circuit.*branch.XL, not_negative);
+  // 5. Without a coil there is no internal resistance to ask for.
+  if (circuit.*branch.XL == 0) {
+    circuit.*branch.Rint = 0;
+  } else {
+    InputNumber(branch.row, rint_col, circuit.*branch.Rint, not_negative);
+  }
+}
+
+// Steps 16 to 18.
+void ChangeBranch() {
+  static const std::string kPrompt = Cp866("Введите номер ветви:");
+  static const std::string kBlankRow =
+      Cp866("║         │         │         │         │         ║");
+  const int16_t prompt_row = 2, prompt_col = 2, cell_col = 24, not_negative = 1;
+  do {
+    // 16.
+    screen::MakeWindow(19, 44, 5, 30, screen::FNColorAttr(14, 5), 2, 2, 1);
+    screen::WPrint(prompt_row, prompt_col, kPrompt);
+    InputNumber(prompt_row, cell_col, work.EditNumber, not_negative);
+    screen::RemoveWindow();
+    // 17.
+    work.Idx = FNItemNumber(work.EditNumber);
+  } while (work.Idx < 1 || work.Idx > kBranches);
+  // 18.
+  const int16_t blank_col = 12;
+  screen::WPrint(static_cast<int16_t>(work.Idx * 2 + 6), blank_col, kBlankRow);
+  EnterCircuit(kBranch[work.Idx - 1]);
+}
+
+// Steps 6 to 10.
+void EnterForm() {
+  // 6.
+  platform::keyboard.bind(platform::Trap::F1, help::OnKeyHelpLoad);
+  platform::keyboard.enable(platform::Trap::F1, true);
+  // 7.
+  DrawScreenFrame(2);
+  // 8.
+  OpenFormWindow();
+  // 9. Every value is typed again, so none is cleared first.
+  for (const Branch& branch : kBranch) EnterCircuit(branch);
+  // 10. Help belongs to the first pass only.
+  platform::keyboard.enable(platform::Trap::F1, false);
+}
+
+enum class DialogResult { Accepted, Changed, Restart };
+
+// Steps 13 and 14.
+DialogResult RunCheckDialog() {
+  work.FormDone = 0;
+  while (work.FormDone == 0) {
+    SetCheckMenu();
+    screen::ChoiceMenu();
+    switch (screen::menu.MenuChoice) {
+      case 1:
+        work.FormDone = 1;
+        break;
+      case 2:
+        ChangeBranch();
+        return DialogResult::Changed;
+      case 3:
+        screen::RemoveWindow();
+        return DialogResult::Restart;
+      default:  // Esc: the dialog again
+        break;
+    }
+  }
+  return DialogResult::Accepted;
+}
+
+// Steps 11 to 14; false when the form has to start over.
+bool CheckForm() {
+  for (;;) {
+    // 11. The internal resistances do not count: one can only be non-zero
+    // together with its XL.
+    const float sum = circuit.Z2R + circuit.Z1R + circuit.Z1XL + circuit.Z2XL + circuit.Z1Xc +
+                      circuit.Z2Xc;
+    circuit.LoadEntered = sum > 0 ? 1 : 0;
+    // 12.
+    if (circuit.LoadEntered == 0) {
+      screen::RemoveWindow();
+      shell::ShowDataIncomplete();
+      return false;
+    }
+    switch (RunCheckDialog()) {
+      case DialogResult::Accepted: return true;
+      case DialogResult::Restart: return false;
+      case DialogResult::Changed: break;
+    }
+  }
+}
+
+// Step 15, after the window is closed: the solver sees an absent circuit
+// as an open one.
+void MarkAbsentBranches() {
+  if (circuit.Z1XL + circuit.Z1R + circuit.Z1Rint + circuit.Z1Xc == 0) {
+    circuit.Z1R = shell::ABSENT_BRANCH_R;
+  }
+  if (circuit.Z2XL + circuit.Z2R + circuit.Z2Rint + circuit.Z2Xc == 0) {
+    circuit.Z2R = shell::ABSENT_BRANCH_R;
+  }
+}
+
+}  // namespace
+
+void LoadForm() {
+  do {
+    EnterForm();
+  } while (!CheckForm());
+  // 15.
+  screen::RemoveWindow();
+  MarkAbsentBranches();
+}
 
 }  // namespace entry
