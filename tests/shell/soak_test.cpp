@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -99,18 +100,32 @@ class Checker : public screen::WindowProbe {
         }
   }
 
+  static bool IsMainMenu(int i) {
+    return screen::win.WinRow[i] == 10 && screen::win.WinCol[i] == 18 &&
+           screen::win.WinWidth[i] == 46 && screen::win.WinHeight[i] == 6;
+  }
+
   // At every safe point.
   void check() {
-    using shell::circuit;
     const int n = screen::CurrentWindow();
     if (n < 0 || n > 6) Fail("window depth " + std::to_string(n));
     // The main menu is always the only window when it shows.
-    for (int i = 1; i <= n; ++i) {
-      if (screen::win.WinRow[i] == 10 && screen::win.WinCol[i] == 18 &&
-          screen::win.WinWidth[i] == 46 && screen::win.WinHeight[i] == 6 && i != 1) {
-        Fail("main menu over other windows");
-      }
+    for (int i = 2; i <= n; ++i) {
+      if (IsMainMenu(i) && screen::win.WinAttr[i] == 95) Fail("main menu over other windows");
     }
+    for (int q = 1; q <= 8; ++q)
+      for (int k = 1; k <= 12; ++k)
+        if (!Finite(shell::circuit.UResult[q][k]) || !Finite(shell::circuit.IResult[q][k]))
+          Fail("non-finite result");
+  }
+
+  // While the main menu waits, every form has been left: the values are
+  // those it accepted. (Inside a form they are legitimately anything typed,
+  // even a refused 4550 until the message bar is dismissed.)
+  void check_main_menu() {
+    using shell::circuit;
+    if (screen::CurrentWindow() != 1 || !IsMainMenu(1)) return;
+    ++main_menus;
     if (circuit.SourceEntered == 1) {
       for (float v : {circuit.SourceEmf, circuit.LineR, circuit.LineX, circuit.NeutralR,
                       circuit.NeutralX}) {
@@ -125,10 +140,9 @@ class Checker : public screen::WindowProbe {
       for (float r : {circuit.Z1R, circuit.Z2R}) {
         if (!((r >= 0 && r <= 999) || r == shell::ABSENT_BRANCH_R)) Fail("load R out of range");
       }
+      if (circuit.Z1XL == 0 && circuit.Z1Rint != 0) Fail("Z1 Rint without XL");
+      if (circuit.Z2XL == 0 && circuit.Z2Rint != 0) Fail("Z2 Rint without XL");
     }
-    for (int q = 1; q <= 8; ++q)
-      for (int k = 1; k <= 12; ++k)
-        if (!Finite(circuit.UResult[q][k]) || !Finite(circuit.IResult[q][k])) Fail("non-finite result");
   }
 
   // While the results page waits with nothing over it.
@@ -145,6 +159,7 @@ class Checker : public screen::WindowProbe {
   }
 
   long result_pages = 0;
+  long main_menus = 0;
 
  private:
   struct Rect {
@@ -172,7 +187,10 @@ class SoakBackend : public platform::Backend {
   void read_keys(std::deque<Key>& out, int timeout_ms) override {
     checker_.check();
     const bool waiting = timeout_ms < 0;
-    if (waiting) checker_.check_results_page();
+    if (waiting) {
+      checker_.check_results_page();
+      checker_.check_main_menu();
+    }
     if (next_ < keys_.size() && (waiting || keys_[next_].early)) {
       out.push_back(keys_[next_++].key);
       return;
@@ -190,6 +208,8 @@ class SoakBackend : public platform::Backend {
 struct RunResult {
   std::optional<std::string> failure;
   long result_pages = 0;
+  long main_menus = 0;
+  size_t delivered = 0;
   int exits = 0;
 };
 
@@ -220,22 +240,26 @@ RunResult RunOnce(const std::vector<SoakKey>& keys) {
     }
     screen::window_probe = nullptr;
     platform::SetBackend(nullptr);
-    result.result_pages += checker.result_pages;
+    result.result_pages = checker.result_pages;
+    result.main_menus = checker.main_menus;
+    result.delivered += backend.delivered();
     if (result.failure || !exited) break;
     start += backend.delivered();
   }
   return result;
 }
 
-// The classic halving shrink: drop chunks while the failure stays.
-std::vector<SoakKey> Shrink(std::vector<SoakKey> keys) {
+// The classic halving shrink: drop chunks while the same failure stays.
+std::vector<SoakKey> Shrink(std::vector<SoakKey> keys, const std::string& failure) {
+  const std::string kind = failure.substr(0, failure.find(':'));
+  auto same = [&](const RunResult& r) { return r.failure && r.failure->rfind(kind, 0) == 0; };
   size_t chunk = keys.size() / 2;
   while (chunk >= 1) {
     bool removed = false;
     for (size_t at = 0; at + chunk <= keys.size();) {
       std::vector<SoakKey> trial(keys.begin(), keys.begin() + static_cast<long>(at));
       trial.insert(trial.end(), keys.begin() + static_cast<long>(at + chunk), keys.end());
-      if (RunOnce(trial).failure) {
+      if (same(RunOnce(trial))) {
         keys = std::move(trial);
         removed = true;
       } else {
@@ -261,19 +285,27 @@ TEST(Soak, RandomKeyStreamsKeepTheProgramSound) {
   const uint64_t seed = static_cast<uint64_t>(EnvLong("SOAK_SEED", 20261222));
   const long total = EnvLong("SOAK_KEYS", 200000);
   const size_t per_run = 3000;
-  long pages = 0;
+  long pages = 0, menus = 0, delivered = 0, generated = 0;
   for (long done = 0, run = 0; done < total; done += static_cast<long>(per_run), ++run) {
     const auto keys = Generate(seed + static_cast<uint64_t>(run), per_run);
     const RunResult r = RunOnce(keys);
     pages += r.result_pages;
+    menus += r.main_menus;
+    delivered += static_cast<long>(r.delivered);
+    generated += static_cast<long>(keys.size());
     if (r.failure) {
-      const auto shortest = Shrink(keys);
+      const auto shortest = Shrink(keys, *r.failure);
       FAIL() << "seed " << seed + static_cast<uint64_t>(run) << ": " << *r.failure << "\nshortest keys ("
              << shortest.size() << "): " << Describe(shortest) << "\nfails with: "
              << RunOnce(shortest).failure.value_or("?");
     }
   }
-  RecordProperty("result_pages_checked", static_cast<int>(pages));
+  // The streams must reach the program and its screens, or nothing was
+  // proved.
+  EXPECT_GE(delivered, generated * 99 / 100);
+  EXPECT_GT(menus, 0);
+  std::printf("soak: %ld keys delivered, %ld main menus, %ld results pages checked\n", delivered,
+              menus, pages);
 }
 
 // The checker itself must catch a broken invariant, or the soak proves
@@ -291,6 +323,9 @@ TEST(Soak, CheckerCatchesAWindowThatDoesNotRestore) {
   screen::window_probe = nullptr;
   shell::circuit.SourceEntered = 1;
   shell::circuit.SourceEmf = 1000;
+  screen::MakeWindow(10, 18, 6, 46, 95, 2, 2, 0);
+  EXPECT_THROW(checker.check_main_menu(), Failure);
+  shell::circuit.UResult[3][4] = std::nanf("");
   EXPECT_THROW(checker.check(), Failure);
   platform::SetBackend(nullptr);
 }
