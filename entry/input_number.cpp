@@ -42,10 +42,9 @@ float FNEntryValue(std::string_view text) {
   float value = 0;
   // The text holds a minus only in front and one point at most, which is
   // exactly what from_chars reads; without a digit it fails and 0 stands.
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  (void)end;
-  if (error != std::errc{}) return 0;
-  return value;
+  const std::from_chars_result read =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  return read.ec == std::errc{} ? value : 0.0f;
 }
 
 void InputNumber(const int16_t& row, const int16_t& col, float& value, const int16_t& mode) {
@@ -65,9 +64,12 @@ void InputNumber(const int16_t& row, const int16_t& col, float& value, const int
     const platform::Key key = platform::keyboard.wait();
     // 3.
     if (key == platform::PlainKey(platform::kEnter)) {
-      // Confirming.
+      // Confirming, 1: the marker goes, the text stays as typed.
       screen::WPrint(row, col, field.EntryText + " ");
+      // 2.
       value = FNEntryValue(field.EntryText);
+      // 3 to 5. Only the upper bound needs a test: four characters with
+      // the minus in front cannot go below -999.
       const std::string* refusal = nullptr;
       if (value > EntryField::EntryMaxValue) {
         refusal = &kTooLarge;
@@ -76,15 +78,17 @@ void InputNumber(const int16_t& row, const int16_t& col, float& value, const int
       } else {
         return;
       }
-      // Rejecting.
+      // Rejecting, 1 to 5.
       ShowMessageBar(*refusal);
+      // 6.
       field.EntryText.clear();
       field.EntryHasPoint = 0;
       value = 0;
+      // 7.
       screen::WPrint(row, col, kWipe);
       continue;
     }
-    // 4.
+    // 4. What cannot be taken is dropped without a sign.
     if (IsNumberChar(key)) {
       const char c = key[0];
       if (field.EntryText.size() >= static_cast<size_t>(EntryField::EntryMaxLength)) continue;
@@ -95,7 +99,7 @@ void InputNumber(const int16_t& row, const int16_t& col, float& value, const int
       screen::WPrint(row, col, field.EntryText + Marker());
       continue;
     }
-    // 5.
+    // 5. Two blanks wipe the old last character and the marker.
     if (key == platform::PlainKey(platform::kBackspace) && !field.EntryText.empty()) {
       if (field.EntryText.back() == '.') field.EntryHasPoint = 0;
       field.EntryText.pop_back();
