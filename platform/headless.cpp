@@ -21,6 +21,7 @@ void HeadlessBackend::type_at(const Key& key, std::function<bool()> when) {
 void HeadlessBackend::read_keys(std::deque<Key>& out, int timeout_ms) {
   ++safe_points;
   const bool waiting = timeout_ms < 0;
+  if (waiting && on_wait) on_wait();
   if (next_ < events_.size()) {
     const Event& e = events_[next_];
     if (e.when ? e.when() : waiting) {

@@ -30,6 +30,10 @@ class HeadlessBackend : public Backend {
   void read_keys(std::deque<Key>& out, int timeout_ms) override;
   void beep() override { ++beeps; }
 
+  // Runs each time the program waits for a key, before one is handed out:
+  // the moment to look at a finished screen.
+  std::function<void()> on_wait;
+
   bool script_done() const { return next_ == events_.size(); }
 
   int beeps = 0;

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "report/report_options.h"
+#include "report/report_output.h"
+#include "results/results_module.h"
+#include "shell/circuit_data.h"
+#include "shell/main_loop.h"
+#include "tests/support/session.h"
+
+namespace {
+
+using namespace testing_support;
+
+std::vector<std::string> Split(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+struct Refusal {
+  std::vector<std::string> args;
+  std::string message;  // a part of the message that names field and rule
+};
+
+TEST(ReportArguments, EveryValueTheFormsRefuseIsRefusedWithItsFieldAndRule) {
+  const std::vector<std::string> ok = {"--emf", "100", "--line", "1,1", "--neutral", "2,1"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> a = ok;
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  };
+  const Refusal cases[] = {
+      {with({"--z1", "1000,0,0,0"}), "--z1 R: 1000 is above 999"},
+      {with({"--z1", "10,-1,0,0"}), "--z1 Xc: -1 is negative"},
+      {with({"--z2", "10,0,5,0", "--z1", "0,0,0,0"}), ""},  // accepted: see below
+      {{"--emf", "0", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"}, "--emf E: must not be 0"},
+      {{"--emf", "100", "--line", "1,0", "--neutral", "2,1", "--z1", "10,0,0,0"}, "--line X: must not be 0"},
+      {{"--emf", "100", "--line", "1,1", "--neutral", "0,1", "--z1", "10,0,0,0"}, "--neutral R: must not be 0"},
+      {{"--emf", "100", "--line", "1,1", "--neutral", "2,-3", "--z1", "10,0,0,0"}, "--neutral X: -3 is negative"},
+      {{"--emf", "999.5", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"}, "--emf E: 999.5 is above 999"},
+      {with({}), "--z1, --z2: both branches are empty"},
+      {with({"--z1", "0,0,0,0", "--z2", "0,0,0,0"}), "both branches are empty"},
+      {with({"--z1", "0,0,0,5"}), "--z1 Rint: an internal resistance needs a non-zero XL"},
+      {with({"--z2", "10,0,0,1"}), "--z2 Rint: an internal resistance needs a non-zero XL"},
+      {with({"--z1", "10,0,0"}), "--z1: expected 4 values R,Xc,XL,Rint"},
+      {with({"--z1", "1,5,0,0,0"}), "--z1: expected 4 values"},
+      {with({"--z1", "1;5,0,0,0"}), "--z1 R: '1;5' is not a number"},
+      {with({"--z1", "nan,0,0,0"}), "is not a number"},
+      {with({"--z1", "inf,0,0,0"}), "is not a number"},
+      {with({"--z1", ",0,0,0"}), "--z1 R: '' is not a number"},
+      {{"--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"}, "--emf is required"},
+      {{"--emf", "100", "--neutral", "2,1", "--z1", "10,0,0,0"}, "--line is required"},
+      {with({"--z1", "10,0,0,0", "--format", "xml"}), "--format: 'xml' is not one of text, csv, json"},
+      {with({"--z1", "10,0,0,0", "--beta", "1.5"}), "--beta: '1.5' is not one of the load factors"},
+      {with({"--z1", "10,0,0,0", "--frobnicate"}), "unknown argument '--frobnicate'"},
+      {with({"--z1"}), "--z1: a value is missing"},
+  };
+  for (const auto& c : cases) {
+    report::ParseError error;
+    const auto o = report::ParseArguments(c.args, error);
+    if (c.message.empty()) {
+      EXPECT_TRUE(o.has_value()) << error.message;
+      continue;
+    }
+    EXPECT_FALSE(o.has_value()) << c.message;
+    EXPECT_NE(error.message.find(c.message), std::string::npos)
+        << "got: " << error.message << "\nwant: " << c.message;
+  }
+}
+
+TEST(ReportArguments, NumbersIgnoreTheLocaleAndNeedNotFitFourCharacters) {
+  for (const auto& [text, value] : std::vector<std::pair<std::string, float>>{
+           {"1.5", 1.5f}, {"0.0005", 0.0005f}, {"123.456", 123.456f}, {"+7", 7}, {"1e2", 100}}) {
+    EXPECT_EQ(report::ParseNumber(text), value) << text;
+  }
+  EXPECT_FALSE(report::ParseNumber("1,5").has_value());
+  EXPECT_FALSE(report::ParseNumber(" 1").has_value());
+}
+
+TEST(ReportArguments, AbsentBranchAndBetaList) {
+  report::ParseError error;
+  const auto o = report::ParseArguments(
+      Split("--emf 100 --line 1,1 --neutral 2,1 --z2 0,40,0,0 --beta 0,0.5,10"), error);
+  ASSERT_TRUE(o) << error.message;
+  EXPECT_EQ(o->beta_rows, (std::vector<int>{1, 2, 12}));
+  Session s;
+  report::ApplyToCircuit(*o);
+  EXPECT_EQ(shell::circuit.Z1R, shell::ABSENT_BRANCH_R);
+  EXPECT_EQ(shell::circuit.Z2R, 0);
+  EXPECT_EQ(shell::circuit.Z2Xc, 40);
+}
+
+TEST(Report, TextTablesShowTheScreensNumbers) {
+  const std::vector<std::string> circuits = {
+      "--emf 100 --line 1,1 --neutral 2,1 --z1 10,0,0,0",
+      "--emf 220 --line 0.5,2 --neutral 3,0.4 --z1 20,10,30,2 --z2 0,40,0,0",
+      "--emf 380 --line 2,5 --neutral 1,1 --z1 0,0,50,1 --z2 15,0,0,0",
+      "--emf 999 --line 0.001,0.001 --neutral 999,999 --z1 0,999,0,0",
+      "--emf 0.001 --line 999,999 --neutral 0.001,0.001 --z1 0.001,0,0,0 --z2 0,0,0.001,0",
+  };
+  for (const auto& c : circuits) {
+    report::ParseError error;
+    const auto o = report::ParseArguments(Split(c), error);
+    ASSERT_TRUE(o) << error.message;
+    // What the screen shows, through the interactive program's own module.
+    std::vector<std::vector<std::string>> screen(4);
+    {
+      Session s;
+      s.start_up();
+      report::ApplyToCircuit(*o);
+      static const char* titles[4] = {" Фаза А ", " Фаза B ", " Фаза C ", "Нейтраль"};
+      s.keys().on_wait = [&screen] {
+        for (int p = 0; p < 4; ++p) {
+          if (Text(6, 37, 8) != titles[p] || !screen[p].empty()) continue;
+          for (int k = 1; k <= 12; ++k) {
+            const int row = k + 9;
+            screen[p].push_back(Text(row, 11, 4) + Text(row, 23, 8) + Text(row, 35, 8) +
+                                Text(row, 49, 8) + Text(row, 62, 8));
+          }
+        }
+      };
+      s.type({kDown, kDown, kDown, kEsc});
+      s.run(results::ResultsModule);
+    }
+    // The report's text: the same fields, each right-aligned in 9 columns.
+    const std::string text = report::TextTables(report::Solve(*o));
+    std::istringstream lines(text);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.size() > 4 && (line[3] == '.' || line[2] == '.')) rows.push_back(line);
+    }
+    ASSERT_EQ(rows.size(), 48u) << text;
+    for (int p = 0; p < 4; ++p) {
+      ASSERT_EQ(screen[p].size(), 12u) << c << " page " << p;
+      for (int k = 0; k < 12; ++k) {
+        const std::string& r = rows[static_cast<size_t>(p * 12 + k)];
+        // Drop the report's column gaps: 4 + (2 + 9) x 4 characters.
+        std::string fields = r.substr(0, 4);
+        for (int f = 0; f < 4; ++f) fields += r.substr(static_cast<size_t>(4 + 2 + 1 + f * 11), 8);
+        EXPECT_EQ(fields, screen[p][static_cast<size_t>(k)]) << c << " page " << p << " row " << k + 1;
+      }
+    }
+  }
+}
+
+TEST(Report, CsvHoldsTheProgramsSinglePrecisionResults) {
+  report::ParseError error;
+  const auto o = report::ParseArguments(Split("--emf 100 --line 1,1 --neutral 2,1 --z1 10,0,0,0"), error);
+  ASSERT_TRUE(o);
+  const auto s = report::Solve(*o);
+  const std::string csv = report::CsvTable(s);
+  std::istringstream in(csv);
+  std::string header;
+  std::getline(in, header);
+  EXPECT_EQ(header,
+            "beta,UA_V,UA_deg,UB_V,UB_deg,UC_V,UC_deg,UnN_V,UnN_deg,IA_A,IA_deg,IB_A,IB_deg,IC_A,IC_deg,"
+            "IN_A,IN_deg\r");
+  int rows = 0;
+  for (std::string line; std::getline(in, line); ++rows) {
+    ASSERT_EQ(line.back(), '\r');  // RFC 4180 line ends
+    std::vector<float> v;
+    std::istringstream fields(line);
+    for (std::string f; std::getline(fields, f, ',');) v.push_back(std::stof(f));
+    ASSERT_EQ(v.size(), 17u);
+    const int k = rows + 1;
+    EXPECT_EQ(v[0], shell::circuit.LoadFactor[k]);
+    for (int q = 1; q <= 8; ++q) {
+      EXPECT_EQ(v[static_cast<size_t>(q)], shell::circuit.UResult[q][k]);  // exactly the float
+      EXPECT_EQ(v[static_cast<size_t>(8 + q)], shell::circuit.IResult[q][k]);
+    }
+  }
+  EXPECT_EQ(rows, 12);
+  // Row 3 (beta 1) of the worked example.
+  EXPECT_NEAR(s.U[1][3], 90.54, 0.005);
+  EXPECT_NEAR(s.U[2][3], -5.19, 0.005);
+}
+
+TEST(Report, JsonHasInputsImpedancesAndRows) {
+  report::ParseError error;
+  const auto o = report::ParseArguments(Split("--emf 100 --line 1,1 --neutral 2,1 --z1 10,0,0,0"), error);
+  ASSERT_TRUE(o);
+  const std::string json = report::JsonReport(*o, report::Solve(*o));
+  for (const char* part : {"\"emf_V\": 100", "\"z2_ohm\": {\"R\": 0, \"Xc\": 0, \"XL\": 0, \"Rint\": 0, \"absent\": true}",
+                           "\"Zp\": {\"re\": 10", "\"ZB\": {\"re\": 11", "\"beta\": 1e-10", "\"UA_V\": 90.5"}) {
+    EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json.substr(0, 800);
+  }
+  int open = 0;
+  for (const char ch : json) open += ch == '{' ? 1 : ch == '}' ? -1 : 0;
+  EXPECT_EQ(open, 0);
+}
+
+}  // namespace
