@@ -1,5 +1,6 @@
 #include "shell/main_loop.h"
 
+#include "entry/input_number.h"
 #include "entry/load_form.h"
 #include "entry/screen_frame.h"
 #include "entry/source_form.h"
@@ -24,6 +25,7 @@ void ResetProgram() {
   circuit = CircuitData{};
   work = WorkingVariables{};
   screen::menu = screen::MenuSettings{};
+  entry::field = entry::EntryField{};
   screen::win = screen::WindowStack{};
   platform::video = platform::DisplayMemory{};
   platform::console.reset();
