@@ -1,11 +1,121 @@
 #include "results/results_module.h"
 
+#include <string_view>
+
+#include "calc/circuit_solver.h"
 #include "help/help_windows.h"
+#include "platform/cp866.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/keys.h"
+#include "results/format_mask.h"
 #include "shell/circuit_data.h"
 #include "shell/incomplete_message.h"
 
 namespace results {
+namespace {
+
+using platform::Cp866;
+using platform::console;
+
+void Put(int16_t row, int16_t col, int16_t fg, int16_t bg, std::string_view cp866) {
+  console.color(fg, bg);
+  console.locate(row, col);
+  console.print(cp866);
+}
+
+std::string Repeat(std::string_view utf8, int times) {
+  std::string out;
+  const std::string one = Cp866(utf8);
+  for (int i = 0; i < times; ++i) out += one;
+  return out;
+}
+
+// A number in the current colour at a fixed place. A "%" text may run past
+// its field into the next one, which is written afterwards; it never runs
+// past the row.
+void PutNumber(int16_t row, int16_t col, float value, const std::string& mask) {
+  std::string text = FormatMask(value, mask);
+  const size_t room = static_cast<size_t>(platform::kColumns - col + 1);
+  if (text.size() > room) text.resize(room);
+  console.locate(row, col);
+  console.print(text);
+}
+
+// "▌", spaces, "▐": a black cell sunk into the panel.
+void InsetCell(int16_t row, int16_t first, int16_t last) {
+  Put(row, first, 8, 0, Cp866("▌"));
+  console.color(15, 0);
+  console.print(std::string(static_cast<size_t>(last - first - 1), ' '));
+  console.print(Cp866("▐"));
+}
+
+void FrameLine(int16_t row, std::string_view left, std::string_view middle,
+               std::string_view right) {
+  Put(row, 7, 0, 7, Cp866(left) + Repeat("═", 10) + Cp866(middle) + Repeat("═", 54) + Cp866(right));
+}
+
+struct Page {
+  const char* title;  // UTF-8, 8 characters
+  const char* voltage_mask;
+};
+
+// " Фаза А " ends in the Cyrillic А; B and C are Latin.
+constexpr Page kPages[4] = {
+    {" Фаза А ", "#####.##"},
+    {" Фаза B ", "#####.##"},
+    {" Фаза C ", "#####.##"},
+    {"Нейтраль", "####.###"},
+};
+
+}  // namespace
+
+void DrawResultsPanel() {
+  for (int16_t row = 5; row <= 22; ++row) {
+    Put(row, 5, 7, 7, std::string(70, ' '));
+    Put(row, 5, 15, 7, Cp866("▌"));
+    Put(row, 75, 8, 7, Cp866("▐"));
+  }
+  InsetCell(6, 9, 71);
+  for (int16_t row = 8; row <= 22; ++row) {
+    InsetCell(row, 9, 15);
+    InsetCell(row, 21, 45);
+    InsetCell(row, 47, 71);
+  }
+  for (int16_t row = 8; row <= 22; ++row) {
+    for (int16_t col : {7, 18, 73}) Put(row, col, 0, 7, Cp866("║"));
+  }
+  Put(6, 7, 0, 7, Cp866("║"));
+  Put(6, 73, 0, 7, Cp866("║"));
+  Put(5, 7, 0, 7, Cp866("╔") + Repeat("═", 65) + Cp866("╗"));
+  FrameLine(7, "╠", "╦", "╣");
+  FrameLine(9, "╠", "╬", "╣");
+  FrameLine(22, "╚", "╩", "╝");
+  Put(8, 10, 10, 0, Cp866("Бетта"));
+  Put(8, 26, 10, 0, "U, B");
+  Put(8, 38, 10, 0, Cp866("пси, °"));
+  Put(8, 53, 10, 0, "I, A");
+  Put(8, 64, 10, 0, Cp866("пси, °"));
+}
+
+void PrintResultPage() {
+  const shell::CircuitData& c = shell::circuit;
+  paging.CurrentMask = "#####.##";
+  paging.AngleMask = "####.###";
+  const Page& page = kPages[paging.ResultPage];
+  Put(6, 37, 12, 0, Cp866(page.title));
+  paging.VoltageMask = page.voltage_mask;
+  const int p = paging.ResultPage;
+  console.color(11, 0);
+  int16_t& k = shell::work.Idx;
+  for (k = 1; k <= 12; ++k) {
+    const int16_t row = static_cast<int16_t>(k + 9);
+    PutNumber(row, 23, c.UResult[2 * p + 1][k], paging.VoltageMask);
+    PutNumber(row, 35, c.UResult[2 * p + 2][k], paging.AngleMask);
+    PutNumber(row, 49, c.IResult[2 * p + 1][k], paging.CurrentMask);
+    PutNumber(row, 62, c.IResult[2 * p + 2][k], paging.AngleMask);
+  }
+}
 
 void ResultsModule() {
   platform::keyboard.bind(platform::Trap::F1, help::OnKeyHelpResults);
@@ -13,6 +123,34 @@ void ResultsModule() {
   if (shell::circuit.LoadEntered * shell::circuit.SourceEntered == 0) {
     shell::ShowDataIncomplete();
     return;
+  }
+  calc::PrepareCircuit();
+  DrawResultsPanel();
+
+  // The load-factor column fills as each row is solved; no other value
+  // shows before all twelve are.
+  int16_t& k = shell::work.Idx;
+  for (k = 1; k <= 12; ++k) {
+    Put(static_cast<int16_t>(k + 9), 11, 13, 0, FormatMask(shell::circuit.LoadFactor[k], "##.#"));
+    // A function key pressed now runs before this row is solved.
+    platform::keyboard.step();
+    calc::SolveLoadFactor(k);
+  }
+
+  paging.ResultPage = 0;
+  PrintResultPage();
+  for (;;) {
+    paging.KeyText = platform::keyboard.wait();
+    if (paging.KeyText[0] == platform::kEsc) return;
+    if (paging.KeyText.size() == 1) continue;
+    paging.ResultKeyCode = static_cast<uint8_t>(paging.KeyText[1]);
+    const int16_t code = paging.ResultKeyCode;
+    if ((code == platform::scan::kPgUp || code == platform::scan::kUp) && paging.ResultPage > 0)
+      --paging.ResultPage;
+    if ((code == platform::scan::kPgDn || code == platform::scan::kDown) && paging.ResultPage < 3)
+      ++paging.ResultPage;
+    // Every extended key writes the page again, changed or not.
+    PrintResultPage();
   }
 }
 
