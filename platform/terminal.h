@@ -30,7 +30,17 @@ class TerminalBackend : public Backend {
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
  private:
-  TerminalBackend();
+  // Only Open makes one, since only Open can tell whether there is a
+  // terminal to use.
+  class Passkey {
+    Passkey() = default;
+    friend class TerminalBackend;
+  };
+
+ public:
+  explicit TerminalBackend(Passkey);
+
+ private:
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -1,0 +1,589 @@
+#include "platform/terminal.h"
+
+// Wide-character curses; the only place in the program that knows it.
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <strings.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/cp866.h"
+#include "platform/terminal_colours.h"
+#include "platform/terminal_input.h"
+
+namespace platform {
+namespace {
+
+using terminal_detail::CellLook;
+using terminal_detail::Palette;
+
+constexpr int kShownCells = kScreenRows * kColumns;
+// Esc must answer at once, yet the bytes of a key's sequence that follow
+// an Esc arrive within a few milliseconds even over a network.
+constexpr int kEscDelayMs = 25;
+
+// ---------------------------------------------------------------------------
+// Giving the terminal back from a signal handler. A handler can use nothing
+// but write, tcsetattr and _exit, so everything it sends is prepared here
+// while the terminal is opened.
+
+struct SignalRestore {
+  std::array<char, 512> bytes{};
+  volatile sig_atomic_t length = 0;
+  termios saved{};
+  volatile sig_atomic_t have_saved = 0;
+};
+
+SignalRestore signal_restore;
+
+constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+
+void RestoreFromSignal() {
+  const char* p = signal_restore.bytes.data();
+  size_t left = static_cast<size_t>(signal_restore.length);
+  while (left > 0) {
+    const ssize_t n = write(STDOUT_FILENO, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (signal_restore.have_saved) tcsetattr(STDIN_FILENO, TCSANOW, &signal_restore.saved);
+}
+
+extern "C" void OnEndingSignal(int sig) {
+  RestoreFromSignal();
+  _exit(128 + sig);
+}
+
+extern "C" void OnCrashSignal(int sig) {
+  RestoreFromSignal();
+  // The handler was reset on entry and the signal is not blocked, so this
+  // ends the program the way the signal would have, core dump included.
+  raise(sig);
+}
+
+void InstallSignalHandlers() {
+  auto install = [](int sig, void (*handler)(int), int flags) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    // A signal ignored by whoever started us (nohup) stays ignored.
+    if (old.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(sig, &action, nullptr);
+  };
+  for (const int sig : kEndingSignals) install(sig, OnEndingSignal, 0);
+  for (const int sig : kCrashSignals) install(sig, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
+}
+
+void UninstallSignalHandlers() {
+  auto reset = [](int sig) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler == OnEndingSignal || old.sa_handler == OnCrashSignal) signal(sig, SIG_DFL);
+  };
+  for (const int sig : kEndingSignals) reset(sig);
+  for (const int sig : kCrashSignals) reset(sig);
+}
+
+// A terminfo string without its padding ("$<5>"), which only tputs
+// understands.
+std::string WithoutPadding(const char* cap) {
+  std::string out;
+  for (const char* p = cap; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
+bool HasCapability(const char* name) {
+  const char* cap = tigetstr(name);
+  return cap != nullptr && cap != reinterpret_cast<char*>(-1);
+}
+
+void PrepareSignalRestore() {
+  // CAN first: a signal may have cut one of our sequences in half.
+  std::string bytes = "\x18";
+  for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
+    if (HasCapability(name)) bytes += WithoutPadding(tigetstr(name));
+  }
+  signal_restore.length = 0;
+  const size_t n = std::min(bytes.size(), signal_restore.bytes.size());
+  std::memcpy(signal_restore.bytes.data(), bytes.data(), n);
+  signal_restore.length = static_cast<sig_atomic_t>(n);
+}
+
+// ---------------------------------------------------------------------------
+
+bool CodesetIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+}
+
+// The screen is always drawn in UTF-8; a plain C locale would make curses
+// turn every box and letter into '?'. Only the character type is touched:
+// numbers keep the point of the C locale.
+bool UseUtf8Characters() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr && CodesetIsUtf8()) return true;
+  return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && CodesetIsUtf8();
+}
+
+// Sequences that terminals send for these keys although the terminfo entry
+// in use may name others: other emulators, the Linux console, tmux.
+struct ExtraSequence {
+  const char* text;
+  int code;
+};
+
+const ExtraSequence kExtraSequences[] = {
+    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)},
+    {"\033[14~", KEY_F(4)}, {"\033[[A", KEY_F(1)},  {"\033[[B", KEY_F(2)},
+    {"\033[[C", KEY_F(3)},  {"\033[[D", KEY_F(4)},  {"\033[[E", KEY_F(5)},
+    {"\033OP", KEY_F(1)},   {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},
+    {"\033OS", KEY_F(4)},   {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)},
+    {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)}, {"\033[20~", KEY_F(9)},
+    {"\033[21~", KEY_F(10)}, {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME},
+    {"\033[H", KEY_HOME},   {"\033OH", KEY_HOME},   {"\033[4~", KEY_END},
+    {"\033[8~", KEY_END},   {"\033[F", KEY_END},    {"\033OF", KEY_END},
+    {"\033[A", KEY_UP},     {"\033OA", KEY_UP},     {"\033[B", KEY_DOWN},
+    {"\033OB", KEY_DOWN},   {"\033[C", KEY_RIGHT},  {"\033OC", KEY_RIGHT},
+    {"\033[D", KEY_LEFT},   {"\033OD", KEY_LEFT},   {"\033[2~", KEY_IC},
+    {"\033[3~", KEY_DC},    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    {"\033OM", KEY_ENTER},
+};
+
+std::optional<Key> KeyOfCode(int code) {
+  if (code >= KEY_F(1) && code <= KEY_F(10)) {
+    return ExtendedKey(static_cast<uint8_t>(scan::kF1 + (code - KEY_F(1))));
+  }
+  switch (code) {
+    case KEY_UP: return ExtendedKey(scan::kUp);
+    case KEY_DOWN: return ExtendedKey(scan::kDown);
+    case KEY_LEFT: return ExtendedKey(scan::kLeft);
+    case KEY_RIGHT: return ExtendedKey(scan::kRight);
+    case KEY_PPAGE:
+    case KEY_A3: return ExtendedKey(scan::kPgUp);
+    case KEY_NPAGE:
+    case KEY_C3: return ExtendedKey(scan::kPgDn);
+    // Find and Select sit where Home and End are on a VT220 keyboard.
+    case KEY_HOME:
+    case KEY_A1:
+    case KEY_FIND: return ExtendedKey(scan::kHome);
+    case KEY_END:
+    case KEY_C1:
+    case KEY_SELECT: return ExtendedKey(scan::kEnd);
+    case KEY_IC: return ExtendedKey(scan::kIns);
+    case KEY_DC: return ExtendedKey(scan::kDel);
+    case KEY_ENTER: return PlainKey(kEnter);
+    case KEY_BACKSPACE: return PlainKey(kBackspace);
+    default: return std::nullopt;
+  }
+}
+
+bool IsF10(const Key& key) { return key == ExtendedKey(scan::kF10); }
+
+// What wget_wch handed back.
+struct Input {
+  int kind = ERR;  // OK, KEY_CODE_YES or ERR
+  wint_t ch = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+struct TerminalBackend::State {
+  SCREEN* screen = nullptr;
+  // Keys are read from a pad that is never written: reading from a window
+  // would refresh it, and only present() may paint.
+  WINDOW* input = nullptr;
+  bool open = false;
+  Palette palette = Palette::kMonochrome;
+
+  // The last screen the program presented, kept for redrawing after a
+  // resize; `drawn` is what stands in the curses window now.
+  std::array<uint16_t, kShownCells> presented{};
+  std::array<uint16_t, kShownCells> drawn{};
+  bool have_presented = false;
+  bool drawn_valid = false;
+  Console cursor;
+  int shown_cursor = -1;  // curs_set state sent last
+
+  bool too_small = false;
+  int top = 0;
+  int left = 0;
+
+  std::optional<Input> pushed_back;
+
+  bool start(std::string& error);
+  void layout(bool after_resize);
+  void draw_cells();
+  void draw_cell(int index, uint16_t cell);
+  void draw_size_message();
+  void place_cursor();
+  void set_cursor_shown(bool shown);
+  void update();
+
+  Input next_input(int timeout_ms);
+  void drain(std::deque<Key>& out);
+  void deliver(std::optional<Key> key, std::deque<Key>& out) const;
+  void drop_escape_tail(char32_t first);
+  bool wait_for_input(int timeout_ms, const sigset_t& during);
+};
+
+bool TerminalBackend::State::start(std::string& error) {
+  if (!UseUtf8Characters()) {
+    error = "no UTF-8 character set available (the C.UTF-8 locale is missing)";
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    error = "TERM is not set, so the terminal type is unknown";
+    return false;
+  }
+  if (tcgetattr(STDIN_FILENO, &signal_restore.saved) == 0) signal_restore.have_saved = 1;
+  // Before curses starts, so that it leaves these signals to us.
+  InstallSignalHandlers();
+
+  screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    error = std::string("unknown terminal type \"") + term + "\"";
+    UninstallSignalHandlers();
+    return false;
+  }
+  if (!HasCapability("cup")) {
+    endwin();
+    delscreen(screen);
+    screen = nullptr;
+    UninstallSignalHandlers();
+    error = std::string("the terminal \"") + term + "\" cannot place the cursor";
+    return false;
+  }
+  open = true;
+  PrepareSignalRestore();
+
+  cbreak();  // signals from Ctrl-C and Ctrl-Z stay on
+  noecho();
+  nonl();
+  set_escdelay(kEscDelayMs);
+  input = newpad(1, 1);
+  keypad(input, TRUE);
+  intrflush(stdscr, FALSE);
+  for (const auto& seq : kExtraSequences) define_key(seq.text, seq.code);
+
+  if (has_colors() && start_color() == OK) {
+    if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) {
+      palette = Palette::kSixteen;
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
+      palette = Palette::kEight;
+    }
+  }
+  if (palette != Palette::kMonochrome) {
+    const int colours = palette == Palette::kSixteen ? 16 : 8;
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < colours; ++fg) {
+        if (bg * colours + fg == 0) continue;
+        init_pair(static_cast<short>(bg * colours + fg), static_cast<short>(fg),
+                  static_cast<short>(bg));
+      }
+    }
+  }
+  // Around the 80 x 25 screen and under the size message: black.
+  const CellLook black = terminal_detail::LookOf(0x00, palette);
+  cchar_t blank;
+  const wchar_t space[] = {L' ', L'\0'};
+  setcchar(&blank, space, A_NORMAL,
+           static_cast<short>(palette == Palette::kMonochrome ? 0
+                                                              : ColourPairOf(black, palette)),
+           nullptr);
+  wbkgrndset(stdscr, &blank);
+  set_cursor_shown(false);
+  layout(false);
+  return true;
+}
+
+void TerminalBackend::State::set_cursor_shown(bool shown) {
+  const int want = shown ? 1 : 0;
+  if (shown_cursor == want) return;
+  curs_set(want);
+  leaveok(stdscr, shown ? FALSE : TRUE);
+  shown_cursor = want;
+}
+
+void TerminalBackend::State::layout(bool after_resize) {
+  too_small = COLS < kColumns || LINES < kScreenRows;
+  top = std::max(0, (LINES - kScreenRows) / 2);
+  left = std::max(0, (COLS - kColumns) / 2);
+  werase(stdscr);
+  drawn_valid = false;
+  if (too_small) {
+    draw_size_message();
+  } else if (have_presented) {
+    draw_cells();
+  }
+  // After a resize the terminal may hold anything; paint every cell anew.
+  if (after_resize) clearok(curscr, TRUE);
+  update();
+}
+
+void TerminalBackend::State::draw_size_message() {
+  const std::wstring size = std::to_wstring(COLS) + L"×" + std::to_wstring(LINES);
+  const std::wstring words[] = {L"Нужно", L"окно", L"терминала", L"не", L"меньше",
+                                L"80×25,", L"сейчас", size + L".", L"F10", L"-", L"выход."};
+  // Wrapped at word boundaries to whatever width there is.
+  std::vector<std::wstring> lines(1);
+  for (const auto& word : words) {
+    std::wstring& line = lines.back();
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > COLS) {
+      lines.emplace_back(word);
+    } else {
+      line += (line.empty() ? L"" : L" ") + word;
+    }
+  }
+  const int first = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
+  const CellLook look = terminal_detail::LookOf(0x0F, palette);
+  const short pair =
+      static_cast<short>(palette == Palette::kMonochrome ? 0 : ColourPairOf(look, palette));
+  wattr_set(stdscr, look.bold ? A_BOLD : A_NORMAL, pair, nullptr);
+  for (size_t i = 0; i < lines.size() && first + static_cast<int>(i) < LINES; ++i) {
+    const int width = static_cast<int>(lines[i].size());
+    mvwaddnwstr(stdscr, first + static_cast<int>(i), std::max(0, (COLS - width) / 2),
+                lines[i].c_str(), std::min(width, COLS));
+  }
+  wattr_set(stdscr, A_NORMAL, 0, nullptr);
+}
+
+void TerminalBackend::State::draw_cell(int index, uint16_t cell) {
+  const CellLook look = terminal_detail::LookOf(static_cast<uint8_t>(cell >> 8), palette);
+  attr_t attrs = A_NORMAL;
+  if (look.bold) attrs |= A_BOLD;
+  if (look.dim) attrs |= A_DIM;
+  if (look.blink) attrs |= A_BLINK;
+  if (look.reverse) attrs |= A_REVERSE;
+  const wchar_t text[] = {
+      look.blank ? L' ' : static_cast<wchar_t>(Cp866ToUnicode(static_cast<uint8_t>(cell & 0xFF))),
+      L'\0'};
+  cchar_t shown;
+  setcchar(&shown, text, attrs,
+           static_cast<short>(palette == Palette::kMonochrome ? 0 : ColourPairOf(look, palette)),
+           nullptr);
+  // The bottom-right cell reports an error (the cursor cannot move on), yet
+  // is written.
+  mvwadd_wch(stdscr, top + index / kColumns, left + index % kColumns, &shown);
+}
+
+void TerminalBackend::State::draw_cells() {
+  for (int i = 0; i < kShownCells; ++i) {
+    if (drawn_valid && drawn[i] == presented[i]) continue;
+    draw_cell(i, presented[i]);
+    drawn[i] = presented[i];
+  }
+  drawn_valid = true;
+}
+
+void TerminalBackend::State::place_cursor() {
+  const bool shown = !too_small && cursor.cursor_visible && cursor.row >= 1 &&
+                     cursor.row <= kScreenRows && cursor.col >= 1 && cursor.col <= kColumns;
+  if (shown) wmove(stdscr, top + cursor.row - 1, left + cursor.col - 1);
+  set_cursor_shown(shown);
+}
+
+void TerminalBackend::State::update() {
+  place_cursor();
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+Input TerminalBackend::State::next_input(int timeout_ms) {
+  if (pushed_back) {
+    const Input in = *pushed_back;
+    pushed_back.reset();
+    return in;
+  }
+  Input in;
+  wtimeout(input, timeout_ms);
+  in.kind = wget_wch(input, &in.ch);
+  return in;
+}
+
+void TerminalBackend::State::deliver(std::optional<Key> key, std::deque<Key>& out) const {
+  if (!key) return;
+  // While the screen cannot be shown, only the way out is open.
+  if (too_small && !IsF10(*key)) return;
+  out.push_back(std::move(*key));
+}
+
+void TerminalBackend::State::drop_escape_tail(char32_t first) {
+  std::u32string tail(1, first);
+  while (!terminal_detail::EscapeSequenceComplete(tail)) {
+    const Input in = next_input(kEscDelayMs);
+    if (in.kind == ERR) return;
+    if (in.kind != OK) {
+      // A key curses recognised: the sequence was cut short.
+      pushed_back = in;
+      return;
+    }
+    tail += static_cast<char32_t>(in.ch);
+  }
+}
+
+void TerminalBackend::State::drain(std::deque<Key>& out) {
+  for (;;) {
+    const Input in = next_input(0);
+    if (in.kind == ERR) return;
+    if (in.kind == KEY_CODE_YES) {
+      if (in.ch == KEY_RESIZE) {
+        layout(true);
+      } else {
+        deliver(KeyOfCode(static_cast<int>(in.ch)), out);
+      }
+      continue;
+    }
+    if (in.ch == 27) {
+      // Curses hands back a lone Esc when what followed it named no key
+      // it knows; such a sequence is dropped whole.
+      const Input after = next_input(0);
+      if (after.kind == OK && terminal_detail::StartsEscapeSequence(after.ch)) {
+        drop_escape_tail(after.ch);
+        continue;
+      }
+      if (after.kind != ERR) pushed_back = after;
+    }
+    deliver(terminal_detail::KeyOfCharacter(static_cast<char32_t>(in.ch)), out);
+  }
+}
+
+bool TerminalBackend::State::wait_for_input(int timeout_ms, const sigset_t& during) {
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  const int n = ppoll(&fd, 1, timeout_ms < 0 ? nullptr : &limit, &during);
+  if (n < 0) return errno == EINTR;  // a resize or a return from Ctrl-Z
+  if (n > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
+      (fd.revents & POLLIN) == 0) {
+    // The terminal is gone; nobody is left to type a key.
+    OnEndingSignal(SIGHUP);
+  }
+  return n > 0;
+}
+
+// ---------------------------------------------------------------------------
+
+TerminalBackend::TerminalBackend(Passkey) : state_(std::make_unique<State>()) {}
+
+TerminalBackend::~TerminalBackend() { close(); }
+
+std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string& error) {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    error = "standard input and output must be a terminal";
+    return nullptr;
+  }
+  auto backend = std::make_unique<TerminalBackend>(Passkey{});
+  if (!backend->state_->start(error)) return nullptr;
+  return backend;
+}
+
+void TerminalBackend::present(const DisplayMemory& memory, const Console& cursor) {
+  State& s = *state_;
+  if (!s.open) return;
+  std::copy_n(memory.cell.begin(), kShownCells, s.presented.begin());
+  s.cursor = cursor;
+  s.have_presented = true;
+  if (s.too_small) return;
+  s.draw_cells();
+  s.update();
+}
+
+void TerminalBackend::read_keys(std::deque<Key>& out, int timeout_ms) {
+  State& s = *state_;
+  if (!s.open) return;
+  // A resize that lands between looking at the input and going to sleep
+  // must still wake the sleep: it is held back until ppoll lets it in.
+  sigset_t winch;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  sigset_t outside;
+  sigprocmask(SIG_BLOCK, &winch, &outside);
+  const size_t before = out.size();
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+  for (;;) {
+    s.drain(out);
+    if (out.size() > before || timeout_ms == 0) break;
+    int wait_ms = -1;
+    if (timeout_ms > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      wait_ms = static_cast<int>(left.count());
+    }
+    s.wait_for_input(wait_ms, outside);
+  }
+  sigprocmask(SIG_SETMASK, &outside, nullptr);
+}
+
+void TerminalBackend::beep() {
+  if (state_->open) ::beep();
+}
+
+void TerminalBackend::pace(std::chrono::microseconds delay) {
+  // Keys typed meanwhile wait in the terminal's input buffer.
+  std::this_thread::sleep_for(delay);
+}
+
+void TerminalBackend::close(std::string_view utf8) {
+  State& s = *state_;
+  if (!s.open) return;
+  s.open = false;
+  if (!HasCapability("rmcup")) {
+    // No alternate screen to leave: our screen would stay behind the text.
+    cchar_t blank;
+    const wchar_t space[] = {L' ', L'\0'};
+    setcchar(&blank, space, A_NORMAL, 0, nullptr);
+    wbkgrndset(stdscr, &blank);
+    werase(stdscr);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+  endwin();  // modes, cursor and the normal screen come back
+  signal_restore.length = 0;
+  UninstallSignalHandlers();
+  delwin(s.input);
+  s.input = nullptr;
+  delscreen(s.screen);
+  s.screen = nullptr;
+  const char* p = utf8.data();
+  size_t left = utf8.size();
+  while (left > 0) {
+    const ssize_t n = write(STDOUT_FILENO, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace platform

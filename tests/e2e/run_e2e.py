@@ -1,0 +1,23 @@
+"""Runs end-to-end test classes against the built binaries.
+
+    run_e2e.py --program PATH --probe PATH test_module.TestClass ...
+"""
+
+import argparse
+import os
+import sys
+import unittest
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--program", required=True)
+parser.add_argument("--probe", required=True)
+parser.add_argument("tests", nargs="+")
+args = parser.parse_args()
+
+os.environ["THREEPHASE_PROGRAM"] = os.path.abspath(args.program)
+os.environ["THREEPHASE_PROBE"] = os.path.abspath(args.probe)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+suite = unittest.defaultTestLoader.loadTestsFromNames(args.tests)
+result = unittest.TextTestRunner(verbosity=2).run(suite)
+sys.exit(0 if result.wasSuccessful() else 1)
