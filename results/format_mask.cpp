@@ -32,29 +32,31 @@ std::string FormatMask(float value, std::string_view mask) {
   // A float widened to double is the same number, and 150 decimals hold
   // every binary fraction a float can carry (2^-149 at the smallest), so
   // these digits are the exact value and no rounding has happened yet.
-  std::array<char, 48 + 1 + 150> buf;
+  std::array<char, 40 + 1 + 150 + 8> buf;  // FLT_MAX has 39 integer digits
   const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(),
                                        std::fabs(double{value}), std::chars_format::fixed, 150);
   if (ec != std::errc{}) platform::Misuse("results field: number does not convert");
   const std::string_view exact(buf.data(), static_cast<size_t>(end - buf.data()));
   const size_t dot = exact.find('.');
 
-  // The kept digits as one integer string, rounded half away from zero:
-  // the first dropped digit alone decides, as the rest cannot pull an
-  // exact value below one half of the last kept unit.
+  // The kept digits as one integer string, rounded half away from zero on
+  // the magnitude: a first dropped digit of 5 or more means at least half
+  // a unit of the last kept digit, 4 or less means less than half.
   std::string digits(exact.substr(0, dot));
   digits += exact.substr(dot + 1, decimals);
   if (exact[dot + 1 + decimals] >= '5') Increment(digits);
 
-  std::string integer = digits.substr(0, digits.size() - decimals);
-  const std::string fraction = digits.substr(digits.size() - decimals);
-  integer.erase(0, integer.find_first_not_of('0'));
-  if (integer.empty()) integer = "0";
-  if (value < 0) integer.insert(integer.begin(), '-');
-
-  std::string text = decimals > 0 ? integer + "." + fraction : integer;
-  if (integer.size() > before) return "%" + text;
-  return std::string(before - integer.size(), ' ') + text;
+  const std::string_view whole(digits.data(), digits.size() - decimals);
+  const size_t first = whole.find_first_not_of('0');
+  std::string text = value < 0 ? "-" : "";
+  text += first == std::string_view::npos ? std::string_view("0") : whole.substr(first);
+  const size_t positions = text.size();  // the sign and the integer digits
+  if (decimals > 0) {
+    text += '.';
+    text.append(digits, digits.size() - decimals, decimals);
+  }
+  if (positions > before) return "%" + text;
+  return std::string(before - positions, ' ') + text;
 }
 
 }  // namespace results

@@ -1,5 +1,6 @@
 #include "shell/main_loop.h"
 
+#include "calc/circuit_solver.h"
 #include "entry/input_number.h"
 #include "entry/load_form.h"
 #include "entry/screen_frame.h"
@@ -26,6 +27,8 @@ void ResetProgram() {
   work = WorkingVariables{};
   screen::menu = screen::MenuSettings{};
   entry::field = entry::EntryField{};
+  calc::solver = calc::SolverState{};
+  results::paging = results::PagingState{};
   screen::win = screen::WindowStack{};
   platform::video = platform::DisplayMemory{};
   platform::console.reset();
