@@ -10,6 +10,7 @@ namespace report {
 namespace {
 
 constexpr float kMaxValue = 999;
+constexpr float kMinNonZero = 0.001f;
 
 std::vector<std::string> SplitCommas(const std::string& s) {
   std::vector<std::string> parts;
@@ -26,13 +27,6 @@ std::vector<std::string> SplitCommas(const std::string& s) {
   return parts;
 }
 
-std::string Show(float v) {
-  std::ostringstream s;
-  s.imbue(std::locale::classic());
-  s << v;
-  return s.str();
-}
-
 // One value of a form cell: a number from 0 to 999.
 bool ReadValue(const std::string& field, const std::string& text, float& out, ParseError& error) {
   const auto v = ParseNumber(text);
@@ -41,11 +35,17 @@ bool ReadValue(const std::string& field, const std::string& text, float& out, Pa
     return false;
   }
   if (*v < 0) {
-    error.message = field + ": " + Show(*v) + " is negative; values must be from 0 to 999";
+    error.message = field + ": " + text + " is negative; values must be from 0 to 999";
     return false;
   }
   if (*v > kMaxValue) {
-    error.message = field + ": " + Show(*v) + " is above 999; values must be from 0 to 999";
+    error.message = field + ": " + text + " is above 999; values must be from 0 to 999";
+    return false;
+  }
+  // The forms' cells hold at most four characters, so nothing between 0
+  // and .001 reaches the solver from them; far smaller values overflow it.
+  if (*v != 0 && *v < kMinNonZero) {
+    error.message = field + ": " + text + " is below 0.001, the smallest non-zero value";
     return false;
   }
   out = *v;
@@ -58,7 +58,10 @@ bool ReadList(const std::string& option, const std::array<const char*, N>& names
   const auto parts = SplitCommas(text);
   if (parts.size() != N) {
     std::string want;
-    for (size_t i = 0; i < N; ++i) want += (i ? "," : "") + std::string(names[i]);
+    for (size_t i = 0; i < N; ++i) {
+      if (i > 0) want += ',';
+      want += names[i];
+    }
     error.message = option + ": expected " + std::to_string(N) + " values " + want + ", got '" + text + "'";
     return false;
   }
@@ -249,9 +252,9 @@ std::string UsageText() {
          "                     or all; 0 stands for the first factor, 1e-10\n"
          "  --help, --version\n"
          "\n"
-         "Every value lies from 0 to 999, as in the program's entry forms; the five\n"
-         "source and wire values must not be 0. Exit status: 0 done, 1 the plots\n"
-         "could not be written, 2 refused input.\n";
+         "Every value is 0 or lies from 0.001 to 999, as in the program's entry\n"
+         "forms; the five source and wire values must not be 0. Exit status: 0 done,\n"
+         "1 the output could not be written, 2 refused input.\n";
 }
 
 }  // namespace report

@@ -122,13 +122,17 @@ std::string CsvTable(const Solution& s) {
   const auto& u_names = kUNames;
   const auto& i_names = kINames;
   std::string out = "beta";
-  for (int q = 1; q <= 8; ++q) out += std::string(",") + u_names[q];
-  for (int q = 1; q <= 8; ++q) out += std::string(",") + i_names[q];
+  auto field = [&out](const std::string& text) {
+    out += ',';
+    out += text;
+  };
+  for (int q = 1; q <= 8; ++q) field(u_names[q]);
+  for (int q = 1; q <= 8; ++q) field(i_names[q]);
   out += "\r\n";
   for (int k = 1; k <= 12; ++k) {
     out += FloatText(s.beta[k]);
-    for (int q = 1; q <= 8; ++q) out += "," + FloatText(s.U[q][k]);
-    for (int q = 1; q <= 8; ++q) out += "," + FloatText(s.I[q][k]);
+    for (int q = 1; q <= 8; ++q) field(FloatText(s.U[q][k]));
+    for (int q = 1; q <= 8; ++q) field(FloatText(s.I[q][k]));
     out += "\r\n";
   }
   return out;

@@ -53,6 +53,9 @@ TEST(ReportArguments, EveryValueTheFormsRefuseIsRefusedWithItsFieldAndRule) {
       {with({"--z1", "1,5,0,0,0"}), "--z1: expected 4 values"},
       {with({"--z1", "1;5,0,0,0"}), "--z1 R: '1;5' is not a number"},
       {with({"--z1", "nan,0,0,0"}), "is not a number"},
+      {with({"--z1", "0,0,1e-40,0"}), "--z1 XL: 1e-40 is below 0.001"},
+      {with({"--z1", "0.0009,0,0,0"}), "--z1 R: 0.0009 is below 0.001"},
+      {with({"--z1", "0.001,0,0,0"}), ""},  // the smallest the forms take
       {with({"--z1", "inf,0,0,0"}), "is not a number"},
       {with({"--z1", ",0,0,0"}), "--z1 R: '' is not a number"},
       {{"--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"}, "--emf is required"},
