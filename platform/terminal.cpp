@@ -160,20 +160,16 @@ struct ExtraSequence {
 };
 
 const ExtraSequence kExtraSequences[] = {
-    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)},
-    {"\033[14~", KEY_F(4)}, {"\033[[A", KEY_F(1)},  {"\033[[B", KEY_F(2)},
-    {"\033[[C", KEY_F(3)},  {"\033[[D", KEY_F(4)},  {"\033[[E", KEY_F(5)},
-    {"\033OP", KEY_F(1)},   {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},
-    {"\033OS", KEY_F(4)},   {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)},
-    {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)}, {"\033[20~", KEY_F(9)},
-    {"\033[21~", KEY_F(10)}, {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME},
-    {"\033[H", KEY_HOME},   {"\033OH", KEY_HOME},   {"\033[4~", KEY_END},
-    {"\033[8~", KEY_END},   {"\033[F", KEY_END},    {"\033OF", KEY_END},
-    {"\033[A", KEY_UP},     {"\033OA", KEY_UP},     {"\033[B", KEY_DOWN},
-    {"\033OB", KEY_DOWN},   {"\033[C", KEY_RIGHT},  {"\033OC", KEY_RIGHT},
-    {"\033[D", KEY_LEFT},   {"\033OD", KEY_LEFT},   {"\033[2~", KEY_IC},
-    {"\033[3~", KEY_DC},    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
-    {"\033OM", KEY_ENTER},
+    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)},  {"\033[14~", KEY_F(4)},
+    {"\033[[A", KEY_F(1)},  {"\033[[B", KEY_F(2)},  {"\033[[C", KEY_F(3)},   {"\033[[D", KEY_F(4)},
+    {"\033[[E", KEY_F(5)},  {"\033OP", KEY_F(1)},   {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},
+    {"\033OS", KEY_F(4)},   {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)},  {"\033[18~", KEY_F(7)},
+    {"\033[19~", KEY_F(8)}, {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)}, {"\033[1~", KEY_HOME},
+    {"\033[7~", KEY_HOME},  {"\033[H", KEY_HOME},   {"\033OH", KEY_HOME},    {"\033[4~", KEY_END},
+    {"\033[8~", KEY_END},   {"\033[F", KEY_END},    {"\033OF", KEY_END},     {"\033[A", KEY_UP},
+    {"\033OA", KEY_UP},     {"\033[B", KEY_DOWN},   {"\033OB", KEY_DOWN},    {"\033[C", KEY_RIGHT},
+    {"\033OC", KEY_RIGHT},  {"\033[D", KEY_LEFT},   {"\033OD", KEY_LEFT},    {"\033[2~", KEY_IC},
+    {"\033[3~", KEY_DC},    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},  {"\033OM", KEY_ENTER},
 };
 
 std::optional<Key> KeyOfCode(int code) {
@@ -181,28 +177,45 @@ std::optional<Key> KeyOfCode(int code) {
     return ExtendedKey(static_cast<uint8_t>(scan::kF1 + (code - KEY_F(1))));
   }
   switch (code) {
-    case KEY_UP: return ExtendedKey(scan::kUp);
-    case KEY_DOWN: return ExtendedKey(scan::kDown);
-    case KEY_LEFT: return ExtendedKey(scan::kLeft);
-    case KEY_RIGHT: return ExtendedKey(scan::kRight);
+    case KEY_UP:
+      return ExtendedKey(scan::kUp);
+    case KEY_DOWN:
+      return ExtendedKey(scan::kDown);
+    case KEY_LEFT:
+      return ExtendedKey(scan::kLeft);
+    case KEY_RIGHT:
+      return ExtendedKey(scan::kRight);
     case KEY_PPAGE:
-    case KEY_A3: return ExtendedKey(scan::kPgUp);
+    case KEY_A3:
+      return ExtendedKey(scan::kPgUp);
     case KEY_NPAGE:
-    case KEY_C3: return ExtendedKey(scan::kPgDn);
+    case KEY_C3:
+      return ExtendedKey(scan::kPgDn);
     // Find and Select sit where Home and End are on a VT220 keyboard.
     case KEY_HOME:
     case KEY_A1:
-    case KEY_FIND: return ExtendedKey(scan::kHome);
+    case KEY_FIND:
+      return ExtendedKey(scan::kHome);
     case KEY_END:
     case KEY_C1:
-    case KEY_SELECT: return ExtendedKey(scan::kEnd);
-    case KEY_IC: return ExtendedKey(scan::kIns);
-    case KEY_DC: return ExtendedKey(scan::kDel);
-    case KEY_ENTER: return PlainKey(kEnter);
-    case KEY_BACKSPACE: return PlainKey(kBackspace);
-    default: return std::nullopt;
+    case KEY_SELECT:
+      return ExtendedKey(scan::kEnd);
+    case KEY_IC:
+      return ExtendedKey(scan::kIns);
+    case KEY_DC:
+      return ExtendedKey(scan::kDel);
+    case KEY_ENTER:
+      return PlainKey(kEnter);
+    case KEY_BACKSPACE:
+      return PlainKey(kBackspace);
+    default:
+      return std::nullopt;
   }
 }
+
+// Whether terminfo knows `term` and it can place the cursor; defined at the
+// end of the file.
+bool TerminalTypeUsable(const char* term, std::string& error);
 
 bool IsF10(const Key& key) { return key == ExtendedKey(scan::kF10); }
 
@@ -240,6 +253,9 @@ struct TerminalBackend::State {
   std::optional<Input> pushed_back;
 
   bool start(std::string& error);
+  short pair_of(const CellLook& look) const {
+    return static_cast<short>(palette == Palette::kMonochrome ? 0 : ColourPairOf(look, palette));
+  }
   void layout(bool after_resize);
   void draw_cells();
   void draw_cell(int index, uint16_t cell);
@@ -265,22 +281,16 @@ bool TerminalBackend::State::start(std::string& error) {
     error = "TERM is not set, so the terminal type is unknown";
     return false;
   }
+  // Asked before curses starts, which would leave memory behind on failure.
+  if (!TerminalTypeUsable(term, error)) return false;
   if (tcgetattr(STDIN_FILENO, &signal_restore.saved) == 0) signal_restore.have_saved = 1;
   // Before curses starts, so that it leaves these signals to us.
   InstallSignalHandlers();
 
   screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
-    error = std::string("unknown terminal type \"") + term + "\"";
+    error = std::string("cannot use the terminal \"") + term + "\"";
     UninstallSignalHandlers();
-    return false;
-  }
-  if (!HasCapability("cup")) {
-    endwin();
-    delscreen(screen);
-    screen = nullptr;
-    UninstallSignalHandlers();
-    error = std::string("the terminal \"") + term + "\" cannot place the cursor";
     return false;
   }
   open = true;
@@ -306,9 +316,10 @@ bool TerminalBackend::State::start(std::string& error) {
     const int colours = palette == Palette::kSixteen ? 16 : 8;
     for (int bg = 0; bg < 8; ++bg) {
       for (int fg = 0; fg < colours; ++fg) {
-        if (bg * colours + fg == 0) continue;
-        init_pair(static_cast<short>(bg * colours + fg), static_cast<short>(fg),
-                  static_cast<short>(bg));
+        const int pair = ColourPairOf(CellLook{.fg = fg, .bg = bg}, palette);
+        if (pair != 0) {
+          init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+        }
       }
     }
   }
@@ -316,10 +327,7 @@ bool TerminalBackend::State::start(std::string& error) {
   const CellLook black = terminal_detail::LookOf(0x00, palette);
   cchar_t blank;
   const wchar_t space[] = {L' ', L'\0'};
-  setcchar(&blank, space, A_NORMAL,
-           static_cast<short>(palette == Palette::kMonochrome ? 0
-                                                              : ColourPairOf(black, palette)),
-           nullptr);
+  setcchar(&blank, space, A_NORMAL, pair_of(black), nullptr);
   wbkgrndset(stdscr, &blank);
   set_cursor_shown(false);
   layout(false);
@@ -352,8 +360,8 @@ void TerminalBackend::State::layout(bool after_resize) {
 
 void TerminalBackend::State::draw_size_message() {
   const std::wstring size = std::to_wstring(COLS) + L"×" + std::to_wstring(LINES);
-  const std::wstring words[] = {L"Нужно", L"окно", L"терминала", L"не", L"меньше",
-                                L"80×25,", L"сейчас", size + L".", L"F10", L"-", L"выход."};
+  const std::wstring words[] = {L"Нужно",  L"окно",     L"терминала", L"не", L"меньше", L"80×25,",
+                                L"сейчас", size + L".", L"F10",       L"-",  L"выход."};
   // Wrapped at word boundaries to whatever width there is.
   std::vector<std::wstring> lines(1);
   for (const auto& word : words) {
@@ -366,8 +374,7 @@ void TerminalBackend::State::draw_size_message() {
   }
   const int first = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
   const CellLook look = terminal_detail::LookOf(0x0F, palette);
-  const short pair =
-      static_cast<short>(palette == Palette::kMonochrome ? 0 : ColourPairOf(look, palette));
+  const short pair = pair_of(look);
   wattr_set(stdscr, look.bold ? A_BOLD : A_NORMAL, pair, nullptr);
   for (size_t i = 0; i < lines.size() && first + static_cast<int>(i) < LINES; ++i) {
     const int width = static_cast<int>(lines[i].size());
@@ -388,9 +395,7 @@ void TerminalBackend::State::draw_cell(int index, uint16_t cell) {
       look.blank ? L' ' : static_cast<wchar_t>(Cp866ToUnicode(static_cast<uint8_t>(cell & 0xFF))),
       L'\0'};
   cchar_t shown;
-  setcchar(&shown, text, attrs,
-           static_cast<short>(palette == Palette::kMonochrome ? 0 : ColourPairOf(look, palette)),
-           nullptr);
+  setcchar(&shown, text, attrs, pair_of(look), nullptr);
   // The bottom-right cell reports an error (the cursor cannot move on), yet
   // is written.
   mvwadd_wch(stdscr, top + index / kColumns, left + index % kColumns, &shown);
@@ -482,8 +487,7 @@ bool TerminalBackend::State::wait_for_input(int timeout_ms, const sigset_t& duri
   timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
   const int n = ppoll(&fd, 1, timeout_ms < 0 ? nullptr : &limit, &during);
   if (n < 0) return errno == EINTR;  // a resize or a return from Ctrl-Z
-  if (n > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
-      (fd.revents & POLLIN) == 0) {
+  if (n > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fd.revents & POLLIN) == 0) {
     // The terminal is gone; nobody is left to type a key.
     OnEndingSignal(SIGHUP);
   }
@@ -586,4 +590,30 @@ void TerminalBackend::close(std::string_view utf8) {
   }
 }
 
+}  // namespace platform
+
+// <term.h> turns every capability name (lines, columns, cursor_visible...)
+// into a macro, so it comes after everything else.
+#include <term.h>
+
+namespace platform {
+namespace {
+
+bool TerminalTypeUsable(const char* term, std::string& error) {
+  int status = 0;
+  if (setupterm(term, STDOUT_FILENO, &status) != OK) {
+    error = status == -1 ? std::string("the terminfo database cannot be found")
+                         : std::string("unknown terminal type \"") + term + "\"";
+    return false;
+  }
+  const bool places_cursor = HasCapability("cup");
+  del_curterm(cur_term);
+  if (!places_cursor) {
+    error = std::string("the terminal \"") + term + "\" cannot place the cursor";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 }  // namespace platform

@@ -69,6 +69,8 @@ class MainMenu(ProgramTest):
     def test_menu_moves_about_opens_and_f10_leaves_cleanly(self):
         pane = self.open_pane()
         self.assert_shows(pane, "shell_main_menu")
+        cursor = pane.tmux("display", "-p", "-t", "e2e", "#{cursor_flag}").stdout.strip()
+        self.assertEqual(cursor, "0", "the cursor stays hidden")
         pane.keys("Down")
         screen = pane.wait_for(lambda s: menu_bar_row(s) == 12)
         self.assertEqual((screen.cell(11, 20).fg, screen.cell(11, 20).bg), MENU)
@@ -282,6 +284,7 @@ class WithoutTerminal(ProgramTest):
             ("standard output to a file", {"stdout": "out.txt"}),
             ("unknown terminal type", {"term": "no-such-terminal"}),
             ("no terminal type", {"term": None}),
+            ("a terminal that cannot place the cursor", {"term": "dumb"}),
         ]
         for name, kwargs in cases:
             with self.subTest(name):

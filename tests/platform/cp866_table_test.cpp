@@ -47,12 +47,12 @@ TEST(Cp866Table, TheGlyphsTheScreensRelyOn) {
     int code;
     char32_t glyph;
   };
-  const Case cases[] = {{17, U'◄'}, {24, U'↑'}, {25, U'↓'}, {220, U'▄'}, {221, U'▌'},
+  const Case cases[] = {{17, U'◄'},  {24, U'↑'},  {25, U'↓'},  {220, U'▄'}, {221, U'▌'},
                         {222, U'▐'}, {201, U'╔'}, {205, U'═'}, {186, U'║'}, {188, U'╝'},
                         {218, U'┌'}, {196, U'─'}, {179, U'│'}, {217, U'┘'}, {181, U'╡'},
                         {198, U'╞'}, {128, U'А'}, {175, U'п'}, {224, U'р'}, {239, U'я'}};
-  for (const auto& c : cases) EXPECT_EQ(Cp866ToUnicode(static_cast<uint8_t>(c.code)), c.glyph)
-      << "code " << c.code;
+  for (const auto& c : cases)
+    EXPECT_EQ(Cp866ToUnicode(static_cast<uint8_t>(c.code)), c.glyph) << "code " << c.code;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
+#include "platform/terminal_colours.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <tuple>
-
-#include "platform/terminal_colours.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ TEST(TerminalColours, NoTwoVisibleAttributesLookAlikeInColour) {
 
 TEST(TerminalColours, ColourPairsStayWithinWhatTheTerminalHasAndAvoidPairZero) {
   // Pair 0 cannot be defined; 16 colours use pairs below 128, 8 below 64.
-  for (const auto& [palette, pairs] : {std::pair{Palette::kSixteen, 128},
-                                       std::pair{Palette::kEight, 64}}) {
+  for (const auto& [palette, pairs] :
+       {std::pair{Palette::kSixteen, 128}, std::pair{Palette::kEight, 64}}) {
     for (int attr = 0; attr < 256; ++attr) {
       const int pair = ColourPairOf(LookOf(static_cast<uint8_t>(attr), palette), palette);
       EXPECT_GT(pair, 0) << std::hex << attr;

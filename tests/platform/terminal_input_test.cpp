@@ -1,3 +1,5 @@
+#include "platform/terminal_input.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "platform/keys.h"
-#include "platform/terminal_input.h"
 
 namespace {
 
@@ -63,8 +64,9 @@ TEST(TerminalInput, EveryCyrillicLetterArrivesAsItsCodePage866Code) {
   // Code page 866: А-Я at 80h, а-п at A0h, р-я at E0h.
   for (char32_t ch = U'А'; ch <= U'я'; ++ch) {
     const int offset = static_cast<int>(ch - U'А');
-    const int code = offset < 32 ? 0x80 + offset : offset < 48 ? 0xA0 + offset - 32
-                                                                : 0xE0 + offset - 48;
+    const int code = offset < 32   ? 0x80 + offset
+                     : offset < 48 ? 0xA0 + offset - 32
+                                   : 0xE0 + offset - 48;
     EXPECT_EQ(KeyOfCharacter(ch), PlainKey(static_cast<uint8_t>(code)))
         << "U+" << std::hex << static_cast<unsigned>(ch);
   }
@@ -73,8 +75,8 @@ TEST(TerminalInput, EveryCyrillicLetterArrivesAsItsCodePage866Code) {
 TEST(TerminalInput, AnEscapeSequenceEndsExactlyAtItsLastCharacter) {
   // What follows the Esc of sequences the terminal library may not know.
   const std::vector<std::u32string> sequences = {
-      U"[A",     U"[1;5A", U"[99~",   U"[200~", U"[?1049h", U"[38;5;200m",
-      U"[1 q",   U"[[A",   U"[[Z",    U"OP",    U"Oz",      U"[<0;10;5M",
+      U"[A",   U"[1;5A", U"[99~", U"[200~", U"[?1049h", U"[38;5;200m",
+      U"[1 q", U"[[A",   U"[[Z",  U"OP",    U"Oz",      U"[<0;10;5M",
   };
   for (const auto& seq : sequences) {
     SCOPED_TRACE(std::string(seq.begin(), seq.end()));
