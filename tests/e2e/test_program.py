@@ -3,6 +3,7 @@ colours and keys, the way out and what it leaves behind, terminal sizes,
 signals, suspending, and running without a terminal."""
 
 import os
+import shlex
 import signal
 import subprocess
 import time
@@ -309,8 +310,8 @@ class Suspend(ProgramTest):
         pane = Pane()
         self.addCleanup(pane.close)
         pane.start_shell_command(
-            "env -i PATH=/usr/bin:/bin HOME=/ TERM=xterm-256color LANG=C PS1='$ ' "
-            "bash --norc --noprofile -i")
+            f"env -i PATH={shlex.quote(os.environ['PATH'])} TERM=xterm-256color LANG=C "
+            "PS1='$ ' bash --norc --noprofile -i")
         pane.wait_for(lambda s: s.text(1).startswith("$"), what="the shell prompt")
         pane.literal(f"stty -g > {pane.dir}/before; {PROGRAM}\n")
         self.assert_shows(pane, "shell_main_menu")
