@@ -6,7 +6,6 @@ error and its exit status in a scratch directory; the pane stays open
 afterwards so that the normal screen can be read.
 """
 
-import itertools
 import os
 import re
 import shlex
@@ -15,8 +14,6 @@ import subprocess
 import tempfile
 import time
 from dataclasses import dataclass
-
-_counter = itertools.count()
 
 # Terminal colour numbers of the 16 text-mode colours, in the terminal's
 # own order: text-mode blue (1) is terminal colour 4, and so on.
@@ -149,7 +146,8 @@ class Pane:
         self.width = width
         self.height = height
         self.dir = tempfile.mkdtemp(prefix="threephase-e2e-")
-        self.socket = f"threephase-e2e-{os.getpid()}-{next(_counter)}"
+        # The server's socket lives in the scratch directory and goes with it.
+        self.socket = os.path.join(self.dir, "tmux.sock")
         self.started = None
         conf = os.path.join(self.dir, "tmux.conf")
         with open(conf, "w") as f:
@@ -163,7 +161,7 @@ class Pane:
 
     def tmux(self, *args, check=True):
         return subprocess.run(
-            ["tmux", "-L", self.socket, "-f", self.conf, *args],
+            ["tmux", "-S", self.socket, "-f", self.conf, *args],
             check=check, capture_output=True, text=True,
             env={**os.environ, "LC_ALL": "C.UTF-8"},
         )

@@ -28,7 +28,11 @@ class ProbeRun:
         self.pane = Pane(*size)
         self.log = os.path.join(self.pane.dir, "keys.log")
         argv = [PROBE, self.log] + ([str(pace_ms)] if pace_ms else [])
-        self.pane.start(argv, term=term)
+        try:
+            self.pane.start(argv, term=term)
+        except BaseException:
+            self.pane.close()
+            raise
 
     def lines(self):
         if not os.path.exists(self.log):
