@@ -193,11 +193,11 @@ class Pane:
             f.write(f"""cd {shlex.quote(self.dir)}
 ulimit -c 0
 trap : INT QUIT
-stty -g > stty.before
+stty -g > stty.tmp && mv stty.tmp stty.before
 sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec env -u LC_ALL {assignments} "$@"' sh {program}{redirect} 2> stderr.txt
 echo $? > status.tmp
 mv status.tmp status
-stty -g > stty.after
+stty -g > stty.tmp && mv stty.tmp stty.after
 exec sleep 600
 """)
         self.start_shell_command(f"sh {shlex.quote(script)}")
