@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "entry/check_menu.h"
 #include "entry/input_number.h"
 #include "entry/screen_frame.h"
 #include "entry/source_form.h"
@@ -58,24 +59,6 @@ void OpenFormWindow() {
   for (int16_t line = 0; line < static_cast<int16_t>(kTable.size()); ++line) {
     screen::WPrint(static_cast<int16_t>(line + 3), kTableCol, kTable[line]);
   }
-}
-
-void SetCheckMenu() {
-  using screen::menu;
-  menu.MenuItem[1] = Cp866(" Принять это  ");
-  menu.MenuItem[2] = Cp866("   Изменить   ");
-  menu.MenuItem[3] = Cp866("Повторить ввод");
-  menu.MenuCount = 3;
-  menu.MenuTitle = Cp866("═╡ Проверка ╞");
-  menu.MenuRow = 19;
-  menu.MenuCol = 44;
-  menu.MenuWidth = 26;
-  menu.MenuAttr = screen::FNColorAttr(14, 5);
-  menu.MenuBarAttr = screen::FNColorAttr(0, 7);
-  menu.MenuBorder = 2;
-  menu.MenuShadow = 2;
-  menu.MenuExplode = 0;
-  menu.MenuDefault = 1;
 }
 
 // Steps 1 to 5.
@@ -140,7 +123,7 @@ enum class DialogResult { Accepted, Changed, Restart };
 DialogResult RunCheckDialog() {
   work.FormDone = 0;
   while (work.FormDone == 0) {
-    SetCheckMenu();
+    SetCheckMenu(" Принять это  ", "   Изменить   ", "Повторить ввод");
     screen::ChoiceMenu();
     switch (screen::menu.MenuChoice) {
       case 1:

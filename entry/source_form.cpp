@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "entry/check_menu.h"
 #include "entry/input_number.h"
 #include "entry/screen_frame.h"
 #include "help/help_windows.h"
@@ -61,24 +62,6 @@ void OpenFormWindow() {
   }
 }
 
-void SetCheckMenu() {
-  using screen::menu;
-  menu.MenuItem[1] = Cp866("Принять это");
-  menu.MenuItem[2] = Cp866("Изменить");
-  menu.MenuItem[3] = Cp866(" Повторить ввод");
-  menu.MenuCount = 3;
-  menu.MenuTitle = Cp866("═╡ Проверка ╞");
-  menu.MenuRow = 19;
-  menu.MenuCol = 44;
-  menu.MenuWidth = 26;
-  menu.MenuAttr = screen::FNColorAttr(14, 5);
-  menu.MenuBarAttr = screen::FNColorAttr(0, 7);
-  menu.MenuBorder = 2;
-  menu.MenuShadow = 2;
-  menu.MenuExplode = 0;
-  menu.MenuDefault = 1;
-}
-
 // Steps 11 to 13.
 void ChangeElement() {
   static const std::string kPrompt = Cp866("Введите номер элемента:");
@@ -125,7 +108,7 @@ enum class DialogResult { Accepted, Changed, Restart };
 DialogResult RunCheckDialog() {
   work.FormDone = 0;
   while (work.FormDone == 0) {
-    SetCheckMenu();
+    SetCheckMenu("Принять это", "Изменить", " Повторить ввод");
     screen::ChoiceMenu();
     switch (screen::menu.MenuChoice) {
       case 1:
