@@ -1,13 +1,70 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "help/credits.h"
 #include "platform/misuse.h"
 #include "platform/terminal.h"
 #include "shell/main_loop.h"
 
-int main() {
+namespace {
+
+constexpr std::string_view kUsageLine = "Usage: threephase [--help | --version]\n";
+
+constexpr std::string_view kHelpText =
+    "\n"
+    "Teaching calculator for unbalanced three-phase circuits: a full-screen\n"
+    "program of 80 columns by 25 rows that solves a symmetrical source, line\n"
+    "and neutral wires and a star load with phase A loaded beta times the\n"
+    "others, for twelve load factors. Without arguments it starts on the\n"
+    "terminal; it reads no files and no settings.\n"
+    "\n"
+    "Keys:\n"
+    "  F1             help for the main menu, an entry form, the results\n"
+    "  F5             about the program\n"
+    "  F10            end the program, from any screen\n"
+    "  Up, Down       move the highlight of a menu\n"
+    "  Down, PgDn     next results page; Up, PgUp: the previous one\n"
+    "  Enter          choose a menu item; confirm the number in a cell\n"
+    "  Esc            leave a menu or the results\n"
+    "  Backspace      erase the last character typed in a cell\n"
+    "\n"
+    "  --help         print this text and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "The terminal must be at least 80x25 and show UTF-8. The manual page\n"
+    "tells more: man threephase (in the source tree: man -l doc/threephase.1).\n";
+
+constexpr std::string_view kVersionText = "threephase 2.11\n";
+
+// 0 when all of `text` reached standard output; a full disk or a closed
+// pipe must not pass for success.
+int Print(std::string_view text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written) return 0;
+  std::fprintf(stderr, "threephase: cannot write to standard output\n");
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Answered before the terminal is opened, so that they work in a pipe.
+  if (argc == 2 && argv[1] == std::string_view("--help")) {
+    return Print(std::string(kUsageLine) + std::string(kHelpText));
+  }
+  if (argc == 2 && argv[1] == std::string_view("--version")) return Print(kVersionText);
+  if (argc > 1) {
+    // Name the argument that is wrong: after a good one, the one after it.
+    const std::string_view first = argv[1];
+    const bool first_known = first == "--help" || first == "--version";
+    std::fprintf(stderr, "threephase: %s \"%s\"\n%.*s",
+                 first_known ? "unexpected argument" : "unknown argument", argv[first_known ? 2 : 1],
+                 static_cast<int>(kUsageLine.size()), kUsageLine.data());
+    return 2;
+  }
+
   std::string error;
   auto terminal = platform::TerminalBackend::Open(error);
   if (!terminal) {

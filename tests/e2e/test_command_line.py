@@ -1,0 +1,79 @@
+"""The program's command line: --help and --version answer without a
+terminal, anything else is refused before the terminal is touched."""
+
+import os
+import subprocess
+import unittest
+
+PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
+USAGE = b"Usage: threephase [--help | --version]\n"
+
+
+def run(*args, stdout=subprocess.PIPE):
+    # A new session has no controlling terminal at all, as under cron or CI.
+    return subprocess.run([PROGRAM, *args], stdin=subprocess.DEVNULL, stdout=stdout,
+                          stderr=subprocess.PIPE, start_new_session=True, timeout=10)
+
+
+class CommandLine(unittest.TestCase):
+    def test_help_without_a_terminal(self):
+        result = run("--help")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"")
+        text = result.stdout.decode("utf-8")
+        lines = text.split("\n")
+        self.assertEqual(lines[0] + "\n", USAGE.decode())
+        self.assertEqual(lines[1], "")
+        # A one-line description comes first, then the keys and the manual.
+        self.assertTrue(lines[2].startswith("Teaching calculator for unbalanced three-phase"))
+        for key in ["F1", "F5", "F10", "Esc", "Enter", "Backspace", "PgDn", "PgUp"]:
+            self.assertRegex(text, rf"(?m)^  .*\b{key}\b", key)
+        self.assertIn("man threephase", text)
+        self.assertTrue(text.endswith("\n") and not text.endswith("\n\n"))
+        self.assertLessEqual(max(len(l) for l in lines), 79)
+
+    def test_version_without_a_terminal(self):
+        result = run("--version")
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (0, b"threephase 2.11\n", b""))
+
+    def test_other_arguments_are_refused_with_the_usage_line(self):
+        cases = [
+            (["-h"], "-h"),
+            (["--helpme"], "--helpme"),
+            (["--version=2"], "--version=2"),
+            (["-"], "-"),
+            ([""], ""),
+            (["data.txt"], "data.txt"),
+            (["--help", "--version"], "--version"),
+            (["--version", "x"], "x"),
+        ]
+        for args, named in cases:
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"")
+                lines = result.stderr.split(b"\n")
+                self.assertEqual(len(lines), 3, result.stderr)
+                self.assertTrue(lines[0].startswith(b"threephase: "), lines[0])
+                self.assertTrue(lines[0].endswith(f'"{named}"'.encode()), lines[0])
+                # Refused before the terminal is looked at: no terminal error.
+                self.assertNotIn(b"terminal", lines[0])
+                self.assertEqual(lines[1] + b"\n", USAGE)
+
+    def test_a_failed_write_is_not_success(self):
+        with open("/dev/full", "wb") as full:
+            for args in (["--help"], ["--version"]):
+                with self.subTest(args=args):
+                    result = run(*args, stdout=full)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(b"standard output", result.stderr)
+
+    def test_without_arguments_the_terminal_is_still_required(self):
+        result = run()
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"terminal", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
