@@ -250,7 +250,7 @@ struct TerminalBackend::State {
   int top = 0;
   int left = 0;
 
-  std::optional<Input> pushed_back;
+  terminal_detail::InputDecoder decoder;
 
   bool start(std::string& error);
   short pair_of(const CellLook& look) const {
@@ -266,8 +266,7 @@ struct TerminalBackend::State {
 
   Input next_input(int timeout_ms);
   void drain(std::deque<Key>& out);
-  void deliver(std::optional<Key> key, std::deque<Key>& out) const;
-  void drop_escape_tail(char32_t first);
+  void deliver(std::deque<Key>& decoded, std::deque<Key>& out) const;
   bool wait_for_input(int timeout_ms, const sigset_t& during);
 };
 
@@ -304,6 +303,9 @@ bool TerminalBackend::State::start(std::string& error) {
   keypad(input, TRUE);
   intrflush(stdscr, FALSE);
   for (const auto& seq : kExtraSequences) define_key(seq.text, seq.code);
+  // The program asks for no mouse reports; one that comes anyway must be
+  // swallowed whole, which only the decoder can do.
+  if (HasCapability("kmous")) define_key(tigetstr("kmous"), 0);
 
   if (has_colors() && start_color() == OK) {
     if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) {
@@ -424,61 +426,38 @@ void TerminalBackend::State::update() {
 }
 
 Input TerminalBackend::State::next_input(int timeout_ms) {
-  if (pushed_back) {
-    const Input in = *pushed_back;
-    pushed_back.reset();
-    return in;
-  }
   Input in;
   wtimeout(input, timeout_ms);
   in.kind = wget_wch(input, &in.ch);
   return in;
 }
 
-void TerminalBackend::State::deliver(std::optional<Key> key, std::deque<Key>& out) const {
-  if (!key) return;
-  // While the screen cannot be shown, only the way out is open.
-  if (too_small && !IsF10(*key)) return;
-  out.push_back(std::move(*key));
-}
-
-void TerminalBackend::State::drop_escape_tail(char32_t first) {
-  std::u32string tail(1, first);
-  while (!terminal_detail::EscapeSequenceComplete(tail)) {
-    const Input in = next_input(kEscDelayMs);
-    if (in.kind == ERR) return;
-    if (in.kind != OK) {
-      // A key curses recognised: the sequence was cut short.
-      pushed_back = in;
-      return;
-    }
-    tail += static_cast<char32_t>(in.ch);
+void TerminalBackend::State::deliver(std::deque<Key>& decoded, std::deque<Key>& out) const {
+  for (Key& key : decoded) {
+    // While the screen cannot be shown, only the way out is open.
+    if (too_small && !IsF10(key)) continue;
+    out.push_back(std::move(key));
   }
+  decoded.clear();
 }
 
 void TerminalBackend::State::drain(std::deque<Key>& out) {
+  std::deque<Key> decoded;
   for (;;) {
-    const Input in = next_input(0);
-    if (in.kind == ERR) return;
-    if (in.kind == KEY_CODE_YES) {
-      if (in.ch == KEY_RESIZE) {
-        layout(true);
-      } else {
-        deliver(KeyOfCode(static_cast<int>(in.ch)), out);
-      }
-      continue;
+    const Input in = next_input(decoder.rest_follows() ? kEscDelayMs : 0);
+    if (in.kind == ERR) {
+      decoder.pause(decoded);
+      deliver(decoded, out);
+      return;
     }
-    if (in.ch == 27) {
-      // Curses hands back a lone Esc when what followed it named no key
-      // it knows; such a sequence is dropped whole.
-      const Input after = next_input(0);
-      if (after.kind == OK && terminal_detail::StartsEscapeSequence(after.ch)) {
-        drop_escape_tail(after.ch);
-        continue;
-      }
-      if (after.kind != ERR) pushed_back = after;
+    if (in.kind == KEY_CODE_YES && in.ch == KEY_RESIZE) {
+      layout(true);
+    } else if (in.kind == KEY_CODE_YES) {
+      decoder.recognised(KeyOfCode(static_cast<int>(in.ch)), decoded);
+    } else {
+      decoder.character(static_cast<char32_t>(in.ch), decoded);
     }
-    deliver(terminal_detail::KeyOfCharacter(static_cast<char32_t>(in.ch)), out);
+    deliver(decoded, out);
   }
 }
 

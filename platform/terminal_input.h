@@ -1,10 +1,10 @@
-// Characters from the terminal as the program's keys, and the rule that
-// swallows escape sequences nobody could name. Free of the terminal library
+// Characters from the terminal as the program's keys, and the rules that
+// swallow escape sequences nobody could name. Free of the terminal library
 // so that it can be checked without a terminal.
 #pragma once
 
+#include <deque>
 #include <optional>
-#include <string_view>
 
 #include "platform/cp866.h"
 #include "platform/keys.h"
@@ -39,25 +39,150 @@ inline std::optional<Key> KeyOfCharacter(char32_t ch) {
   return std::nullopt;
 }
 
-// An Esc followed at once by one of these starts a control or SS3
-// sequence.
-inline bool StartsEscapeSequence(char32_t ch) { return ch == U'[' || ch == U'O'; }
+// What comes after the terminal library: it names the keys it knows and
+// hands every other character over one by one. An Esc it hands over may
+// start a sequence it did not know (another terminal's key, a mouse
+// report, a reply meant for another program), and nothing of such a
+// sequence may reach the program as keys. The rest of a sequence follows
+// its start within milliseconds, so a pause in the input ends whatever
+// was begun; no length limit is needed, and none could be right.
+class InputDecoder {
+ public:
+  // A character the terminal library did not make into a key.
+  void character(char32_t ch, std::deque<Key>& out) {
+    switch (state_) {
+      case State::kText:
+        text(ch, out);
+        return;
+      case State::kAfterEsc:
+        after_esc(ch, out);
+        return;
+      case State::kControl:
+        if (ch == U'[' && count_ == 0) {
+          state_ = State::kLinuxKey;  // the Linux console's F1-F5: Esc [ [ A
+        } else if (ch == U'M' && count_ == 0) {
+          state_ = State::kMouse;  // Esc [ M and three bytes of position
+          count_ = 0;
+        } else if (ch >= 0x20 && ch <= 0x3F) {
+          count_ = 1;  // parameters and intermediates
+        } else if (ch >= 0x40 && ch <= 0x7E) {
+          state_ = State::kText;  // the final character
+        } else {
+          not_part_of_sequence(ch, out);
+        }
+        return;
+      case State::kLinuxKey:
+      case State::kSs3:
+        // One character ends them.
+        if (ch >= 0x20 && ch <= 0x7E) {
+          state_ = State::kText;
+        } else {
+          not_part_of_sequence(ch, out);
+        }
+        return;
+      case State::kMouse:
+        // The three bytes are 32 and up, any of them, even a letter.
+        if (ch < 0x20) {
+          not_part_of_sequence(ch, out);
+        } else if (++count_ == 3) {
+          state_ = State::kText;
+        }
+        return;
+      case State::kString:
+        // A string runs to BEL or the string terminator (Esc \ or 9C).
+        if (ch == 7 || ch == 0x9C) {
+          state_ = State::kText;
+        } else if (ch == 27) {
+          state_ = State::kStringEsc;
+        }
+        return;
+      case State::kStringEsc:
+        if (ch == U'\\') {
+          state_ = State::kText;
+        } else {
+          // The Esc began something new, and the string was cut short.
+          state_ = State::kAfterEsc;
+          after_esc(ch, out);
+        }
+        return;
+    }
+  }
 
-// `tail` is what followed the Esc of a sequence the terminal library did
-// not know, beginning with '[' or 'O'. True once it holds the whole
-// sequence, so that nothing of it is left to arrive as stray characters.
-inline bool EscapeSequenceComplete(std::u32string_view tail) {
-  constexpr size_t kLongest = 32;  // no real sequence is longer; stop eating
-  if (tail.size() < 2) return false;
-  if (tail.size() >= kLongest) return true;
-  if (tail[0] == U'O') return true;
-  const char32_t last = tail.back();
-  // The Linux console's function keys: Esc [ [ and one letter.
-  if (tail[1] == U'[') return tail.size() >= 3;
-  if (last >= 0x40 && last <= 0x7E) return true;
-  // Parameters and intermediates continue the sequence; anything else
-  // cannot belong to one.
-  return !(last >= 0x20 && last <= 0x3F);
-}
+  // A key the terminal library recognised; nothing for one the program has
+  // no use for. It cuts short a sequence being swallowed.
+  void recognised(std::optional<Key> key, std::deque<Key>& out) {
+    if (state_ == State::kAfterEsc) out.push_back(PlainKey(kEsc));
+    state_ = State::kText;
+    if (key) out.push_back(std::move(*key));
+  }
+
+  // Nothing arrived: for a waiting Esc, within the time the terminal
+  // library gives the rest of a sequence, so it is the Esc key; in a
+  // sequence, within the time `rest_follows` asks for, so the sequence is
+  // over.
+  void pause(std::deque<Key>& out) {
+    if (state_ == State::kAfterEsc) out.push_back(PlainKey(kEsc));
+    state_ = State::kText;
+  }
+
+  // True in the middle of a sequence: the caller waits a little for the
+  // rest of it before calling pause().
+  bool rest_follows() const { return state_ != State::kText && state_ != State::kAfterEsc; }
+
+ private:
+  enum class State {
+    kText,
+    kAfterEsc,
+    kControl,  // Esc [
+    kLinuxKey,  // Esc [ [
+    kMouse,  // Esc [ M
+    kSs3,  // Esc O
+    kString,  // Esc ] (operating system command), Esc P, Esc _, Esc ^, Esc X
+    kStringEsc,  // an Esc inside a string
+  };
+
+  void text(char32_t ch, std::deque<Key>& out) {
+    if (ch == 27) {
+      state_ = State::kAfterEsc;
+      return;
+    }
+    if (auto key = KeyOfCharacter(ch)) out.push_back(std::move(*key));
+  }
+
+  void after_esc(char32_t ch, std::deque<Key>& out) {
+    count_ = 0;
+    switch (ch) {
+      case U'[':
+        state_ = State::kControl;
+        return;
+      case U'O':
+        state_ = State::kSs3;
+        return;
+      case U']':
+      case U'P':
+      case U'_':
+      case U'^':
+      case U'X':
+        state_ = State::kString;
+        return;
+      default:
+        // Esc pressed just before another key, both read at once.
+        out.push_back(PlainKey(kEsc));
+        state_ = State::kText;
+        text(ch, out);
+        return;
+    }
+  }
+
+  // A character that cannot belong to the sequence ends it and counts on
+  // its own, so that what the user types next is not swallowed with it.
+  void not_part_of_sequence(char32_t ch, std::deque<Key>& out) {
+    state_ = State::kText;
+    text(ch, out);
+  }
+
+  State state_ = State::kText;
+  int count_ = 0;
+};
 
 }  // namespace platform::terminal_detail

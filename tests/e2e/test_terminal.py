@@ -91,6 +91,14 @@ RAW_SEQUENCES = [
     # sequences nobody names vanish whole: no stray '[', digits or letters
     (b"\x1b[99~", []), (b"\x1b[1;5A", []), (b"\x1b[200;3;1z", []), (b"\x1bOz", []),
     (b"\x1b[[Z", []),
+    # longer than any key, and what terminals send unasked or for others:
+    # mouse reports in both forms (one is a key of some terminfo entries),
+    # replies to queries, strings
+    (b"\x1b[" + b"1;" * 40 + b"5A", []), (b"\x1b[<0;10;5M", []), (b"\x1b[M !!", []),
+    (b"\x1b[?64;1;2;6;9;15;18;21;22c", []), (b"\x1b]11;rgb:0000/0000/0000\x07", []),
+    (b"\x1b]0;title\x1b\\", []), (b"\x1bP1$r0m\x1b\\", []),
+    # invalid UTF-8 and NUL
+    (b"\xff\xfe", []), (b"\xe2\x82", []), (b"\x00", []),
     # control characters the program has no use for
     (b"\x01", []), (b"\x1a", []),
     # a letter right after proves nothing of the above was left over

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <deque>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,10 +13,12 @@
 
 namespace {
 
+using platform::ExtendedKey;
 using platform::Key;
 using platform::PlainKey;
-using platform::terminal_detail::EscapeSequenceComplete;
+using platform::terminal_detail::InputDecoder;
 using platform::terminal_detail::KeyOfCharacter;
+namespace scan = platform::scan;
 
 struct CharacterCase {
   char32_t ch;
@@ -72,32 +77,323 @@ TEST(TerminalInput, EveryCyrillicLetterArrivesAsItsCodePage866Code) {
   }
 }
 
-TEST(TerminalInput, AnEscapeSequenceEndsExactlyAtItsLastCharacter) {
-  // What follows the Esc of sequences the terminal library may not know.
-  const std::vector<std::u32string> sequences = {
-      U"[A",   U"[1;5A", U"[99~", U"[200~", U"[?1049h", U"[38;5;200m",
-      U"[1 q", U"[[A",   U"[[Z",  U"OP",    U"Oz",      U"[<0;10;5M",
-  };
-  for (const auto& seq : sequences) {
-    SCOPED_TRACE(std::string(seq.begin(), seq.end()));
-    for (size_t n = 1; n < seq.size(); ++n) {
-      EXPECT_FALSE(EscapeSequenceComplete(seq.substr(0, n))) << "complete after " << n;
-    }
-    EXPECT_TRUE(EscapeSequenceComplete(seq));
+// What reaches the decoder: characters the terminal library handed over,
+// keys it recognised, and pauses (nothing within the escape delay).
+struct Event {
+  enum Kind { kChar, kKey, kPause } kind;
+  char32_t ch = 0;
+  std::optional<Key> key;
+};
+
+Event Ch(char32_t ch) { return {Event::kChar, ch, std::nullopt}; }
+Event Recognised(std::optional<Key> key) { return {Event::kKey, 0, std::move(key)}; }
+Event Pause() { return {Event::kPause, 0, std::nullopt}; }
+
+void Feed(InputDecoder& decoder, const Event& e, std::deque<Key>& out) {
+  switch (e.kind) {
+    case Event::kChar:
+      decoder.character(e.ch, out);
+      break;
+    case Event::kKey:
+      decoder.recognised(e.key, out);
+      break;
+    case Event::kPause:
+      decoder.pause(out);
+      break;
   }
 }
 
-TEST(TerminalInput, AMalformedOrEndlessSequenceStopsBeingEaten) {
-  // A character that cannot belong to a sequence ends it, so that what
-  // the user types next is not swallowed with it.
-  EXPECT_TRUE(EscapeSequenceComplete(U"[1\x01"));
-  EXPECT_TRUE(EscapeSequenceComplete(U"[1\u0439"));
-  std::u32string endless = U"[";
-  while (!EscapeSequenceComplete(endless)) {
-    ASSERT_LT(endless.size(), 100u);
-    endless += U'1';
+std::vector<Key> Decode(const std::vector<Event>& events) {
+  InputDecoder decoder;
+  std::deque<Key> out;
+  for (const Event& e : events) Feed(decoder, e, out);
+  return {out.begin(), out.end()};
+}
+
+std::vector<Event> Chars(std::u32string_view text) {
+  std::vector<Event> events;
+  for (const char32_t ch : text) events.push_back(Ch(ch));
+  return events;
+}
+
+const Key kEscKey = PlainKey(27);
+
+TEST(InputDecoder, SequencesNobodyNamedVanishWholeAndTheNextKeyArrives) {
+  // Each after an Esc, then 'x' at once, in the same read.
+  const std::u32string sequences[] = {
+      U"[A",
+      U"[1;5A",
+      U"[99~",
+      U"[200~",
+      U"[?1;2c",  // a terminal's reply to a query
+      U"[38;5;200m",
+      U"[1 q",
+      U"[[A",  // the Linux console's F1
+      U"[[Z",
+      U"OP",
+      U"Oz",
+      U"[<0;10;5M",  // a mouse report, SGR form
+      U"[M !!",  // and the old form, whose three bytes may be anything
+      U"[Mxyz",
+      U"[M\u0439\u0439\u0439",
+      U"]11;rgb:0000/0000/0000\u0007",  // a colour reply, ended by BEL
+      U"]0;title\u001b\\",  // ... or by Esc backslash
+      U"Pq#0;2;0;0;0\u001b\\",
+      U"_anything\u009c",
+      U"[" + std::u32string(300, U'1') + U"~",  // longer than any limit
+  };
+  for (const auto& seq : sequences) {
+    SCOPED_TRACE(std::string(seq.begin(), seq.begin() + std::min<size_t>(seq.size(), 20)));
+    std::vector<Event> events = {Ch(27)};
+    const auto rest = Chars(seq + U"x");
+    events.insert(events.end(), rest.begin(), rest.end());
+    EXPECT_EQ(Decode(events), std::vector<Key>{PlainKey('x')});
   }
-  EXPECT_LE(endless.size(), 32u);
+}
+
+TEST(InputDecoder, TheRestOfASequenceIsWaitedForUntilItsLastCharacter) {
+  const std::u32string sequences[] = {U"[1;5A", U"[[B", U"OQ", U"[M!!!", U"]2;t\u0007"};
+  for (const auto& seq : sequences) {
+    SCOPED_TRACE(std::string(seq.begin(), seq.end()));
+    InputDecoder decoder;
+    std::deque<Key> out;
+    decoder.character(27, out);
+    // After the Esc itself the terminal library has already waited.
+    EXPECT_FALSE(decoder.rest_follows());
+    for (size_t i = 0; i < seq.size(); ++i) {
+      decoder.character(seq[i], out);
+      EXPECT_EQ(decoder.rest_follows(), i + 1 < seq.size()) << "after " << i + 1;
+    }
+    EXPECT_TRUE(out.empty());
+  }
+}
+
+struct CutCase {
+  const char* what;
+  std::vector<Event> events;
+  std::vector<Key> keys;
+};
+
+TEST(InputDecoder, ASequenceCutShortLeavesNothingBehind) {
+  const std::vector<CutCase> cases = {
+      {"a pause ends a sequence", {Ch(27), Ch('['), Ch('1'), Ch(';'), Pause(), Ch('7')},
+       {PlainKey('7')}},
+      {"a pause ends an unfinished string", {Ch(27), Ch(']'), Ch('1'), Pause(), Ch('7')},
+       {PlainKey('7')}},
+      {"a pause ends a mouse report", {Ch(27), Ch('['), Ch('M'), Ch('!'), Pause(), Ch('7')},
+       {PlainKey('7')}},
+      {"a lone Esc is the key", {Ch(27), Pause()}, {kEscKey}},
+      {"Esc and a letter read at once", {Ch(27), Ch('q')}, {kEscKey, PlainKey('q')}},
+      {"Esc twice", {Ch(27), Ch(27), Pause()}, {kEscKey, kEscKey}},
+      {"Esc just before a key the library knew",
+       {Ch(27), Recognised(ExtendedKey(scan::kDown))},
+       {kEscKey, ExtendedKey(scan::kDown)}},
+      {"a known key cuts a sequence short",
+       {Ch(27), Ch('['), Ch('1'), Recognised(ExtendedKey(scan::kF5)), Ch('2')},
+       {ExtendedKey(scan::kF5), PlainKey('2')}},
+      {"an Esc starts a new sequence", {Ch(27), Ch('['), Ch('1'), Ch(27), Ch('O'), Ch('P'), Ch('y')},
+       {PlainKey('y')}},
+      {"an Esc in a string that ends nothing starts a sequence",
+       {Ch(27), Ch(']'), Ch('0'), Ch(27), Ch('['), Ch('A'), Ch('y')}, {PlainKey('y')}},
+      // A character that cannot be part of a sequence counts on its own.
+      {"Enter inside a sequence", {Ch(27), Ch('['), Ch('1'), Ch('\r')}, {PlainKey(13)}},
+      {"a Cyrillic letter inside a sequence", {Ch(27), Ch('['), Ch('1'), Ch(U'й')},
+       {PlainKey(0xA9)}},
+      {"a control inside the Linux form", {Ch(27), Ch('['), Ch('['), Ch(8)}, {PlainKey(8)}},
+      {"a control inside a mouse report", {Ch(27), Ch('['), Ch('M'), Ch(' '), Ch('\r')},
+       {PlainKey(13)}},
+      {"NUL and other controls are nothing",
+       Chars(std::u32string(U"\u0000\u0001\u001a\u009b5", 5)), {PlainKey('5')}},
+      {"a key the program has no use for", {Recognised(std::nullopt), Ch('5')}, {PlainKey('5')}},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Decode(c.events), c.keys);
+  }
+}
+
+// Random input built from the shapes terminals send, each piece with the
+// keys it stands for: typed characters, keys the terminal library knows,
+// controls and characters that are nothing, and every kind of sequence,
+// whole or cut short by a pause.
+class InputGenerator {
+ public:
+  explicit InputGenerator(uint32_t seed) : rng_(seed) {}
+
+  void piece(std::vector<Event>& events, std::vector<Key>& keys) {
+    switch (pick(12)) {
+      case 0: {  // printable ASCII
+        const auto ch = static_cast<char32_t>(32 + pick(95));
+        events.push_back(Ch(ch));
+        keys.push_back(PlainKey(static_cast<uint8_t>(ch)));
+        break;
+      }
+      case 1: {  // a Cyrillic letter
+        const auto ch = static_cast<char32_t>(U'А' + pick(64));
+        events.push_back(Ch(ch));
+        keys.push_back(*KeyOfCharacter(ch));
+        break;
+      }
+      case 2: {  // Enter, Backspace, Tab in their forms
+        const char32_t forms[] = {U'\r', U'\n', 127, 8, U'\t'};
+        const uint8_t codes[] = {13, 13, 8, 8, 9};
+        const int i = pick(5);
+        events.push_back(Ch(forms[i]));
+        keys.push_back(PlainKey(codes[i]));
+        break;
+      }
+      case 3: {  // nothing: other controls, C1, characters code page 866 lacks
+        const char32_t nothing[] = {0, 1, 2, 7, 0x1A, 0x1C, 0x1F, 0x80, 0x9B, 0x9F,
+                                    U'€', U'☺', U'↑', 0x1F600, 0xFFFD};
+        events.push_back(Ch(nothing[pick(15)]));
+        break;
+      }
+      case 4: {  // a key the terminal library recognised, or one of no use
+        if (pick(4) == 0) {
+          events.push_back(Recognised(std::nullopt));
+        } else {
+          const Key key = ExtendedKey(static_cast<uint8_t>(scan::kF1 + pick(25)));
+          events.push_back(Recognised(key));
+          keys.push_back(key);
+        }
+        break;
+      }
+      case 5:  // Esc on its own
+        events.push_back(Ch(27));
+        events.push_back(Pause());
+        keys.push_back(kEscKey);
+        break;
+      case 6: {  // Esc typed just before a letter or digit
+        const auto ch = static_cast<char32_t>(pick(2) ? U'a' + pick(26) : U'0' + pick(10));
+        if (ch == U'O' || ch == U'P' || ch == U'X') break;
+        events.push_back(Ch(27));
+        events.push_back(Ch(ch));
+        keys.push_back(kEscKey);
+        keys.push_back(PlainKey(static_cast<uint8_t>(ch)));
+        break;
+      }
+      case 7:
+        control_sequence(events);
+        break;
+      case 8:
+        string_sequence(events);
+        break;
+      case 9: {  // SS3, the Linux console's keys, a mouse report
+        const int kind = pick(3);
+        events.push_back(Ch(27));
+        if (kind == 0) {
+          events.push_back(Ch(U'O'));
+          events.push_back(Ch(static_cast<char32_t>(0x20 + pick(95))));
+        } else if (kind == 1) {
+          events.push_back(Ch(U'['));
+          events.push_back(Ch(U'['));
+          events.push_back(Ch(static_cast<char32_t>(U'A' + pick(26))));
+        } else {
+          events.push_back(Ch(U'['));
+          events.push_back(Ch(U'M'));
+          for (int i = 0; i < 3; ++i) events.push_back(Ch(static_cast<char32_t>(32 + pick(400))));
+        }
+        break;
+      }
+      case 10: {  // the start of any sequence, then the input stops
+        std::vector<Event> whole;
+        if (pick(2)) {
+          control_sequence(whole);
+        } else {
+          string_sequence(whole);
+        }
+        whole.resize(1 + pick(static_cast<int>(whole.size() - 1)));
+        if (whole.size() == 1) break;  // a lone Esc would be the key
+        events.insert(events.end(), whole.begin(), whole.end());
+        events.push_back(Pause());
+        break;
+      }
+      default:
+        events.push_back(Pause());
+        break;
+    }
+  }
+
+ private:
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  void control_sequence(std::vector<Event>& events) {
+    events.push_back(Ch(27));
+    events.push_back(Ch(U'['));
+    // Not 'M' or '[' first: those begin the mouse and Linux forms.
+    events.push_back(Ch(static_cast<char32_t>(0x30 + pick(16))));
+    const int length = pick(8) == 0 ? pick(200) : pick(6);
+    for (int i = 0; i < length; ++i) {
+      events.push_back(Ch(static_cast<char32_t>(pick(4) ? 0x30 + pick(16) : 0x20 + pick(16))));
+    }
+    events.push_back(Ch(static_cast<char32_t>(0x40 + pick(63))));
+  }
+
+  void string_sequence(std::vector<Event>& events) {
+    const char32_t starts[] = {U']', U'P', U'_', U'^', U'X'};
+    events.push_back(Ch(27));
+    events.push_back(Ch(starts[pick(5)]));
+    const int length = pick(40);
+    for (int i = 0; i < length; ++i) {
+      // Anything but the terminators, Esc and NUL-free controls included.
+      char32_t ch = static_cast<char32_t>(pick(3) ? 0x20 + pick(95) : 0x400 + pick(96));
+      if (pick(10) == 0) ch = static_cast<char32_t>(8 + pick(6));
+      events.push_back(Ch(ch));
+    }
+    switch (pick(3)) {
+      case 0:
+        events.push_back(Ch(7));
+        break;
+      case 1:
+        events.push_back(Ch(0x9C));
+        break;
+      default:
+        events.push_back(Ch(27));
+        events.push_back(Ch(U'\\'));
+        break;
+    }
+  }
+
+  std::mt19937 rng_;
+};
+
+TEST(InputDecoder, RandomInputGivesExactlyTheKeysThatWereTyped) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    InputGenerator generate(seed);
+    std::vector<Event> events;
+    std::vector<Key> keys;
+    for (int i = 0; i < 200; ++i) generate.piece(events, keys);
+    events.push_back(Pause());
+    const std::vector<Key> got = Decode(events);
+    ASSERT_EQ(got, keys) << "seed " << seed;
+  }
+}
+
+TEST(InputDecoder, AfterAnyGarbageAndAPauseTheNextKeysArriveIntact) {
+  std::mt19937 rng(866);
+  std::uniform_int_distribution<uint32_t> any_char(0, 0x10FFFF);
+  std::uniform_int_distribution<int> small(0, 127);
+  for (int round = 0; round < 2000; ++round) {
+    InputDecoder decoder;
+    std::deque<Key> out;
+    const int length = small(rng) * 4;
+    for (int i = 0; i < length; ++i) {
+      // Mostly ASCII and controls, where the sequences live.
+      const char32_t ch = small(rng) < 16 ? any_char(rng) : static_cast<char32_t>(small(rng));
+      decoder.character(ch, out);
+    }
+    decoder.pause(out);
+    EXPECT_FALSE(decoder.rest_follows());
+    for (const Key& key : out) {
+      // Every key is one the program knows how to hold.
+      EXPECT_TRUE(key.size() == 1 || platform::IsExtended(key));
+    }
+    out.clear();
+    for (const Event& e : Chars(U"1.5\r")) Feed(decoder, e, out);
+    ASSERT_EQ(std::vector<Key>(out.begin(), out.end()),
+              (std::vector<Key>{PlainKey('1'), PlainKey('.'), PlainKey('5'), PlainKey(13)}))
+        << "round " << round;
+  }
 }
 
 }  // namespace
