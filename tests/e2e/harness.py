@@ -219,7 +219,7 @@ exec sleep 600
         self.tmux("send-keys", "-t", "e2e", *names)
 
     def literal(self, text):
-        self.tmux("send-keys", "-t", "e2e", "-l", text)
+        self.tmux("send-keys", "-t", "e2e", "-l", "--", text)
 
     def raw(self, data: bytes):
         """Bytes as they would come from a terminal, in one write."""
@@ -336,27 +336,35 @@ def load_golden(path):
 
 def expected_look(attr, colours):
     """What a cell of text-mode attribute `attr` shows on a terminal with
-    16 or 8 colours: (fg, bg, bold, blink)."""
+    16 or 8 colours: (fg, bg, bold, dim, blink)."""
     fg, bg, blink = attr & 0x0F, (attr >> 4) & 0x07, bool(attr & 0x80)
     if colours == 16:
-        return DOS_TO_TERMINAL[fg], DOS_TO_TERMINAL[bg], False, blink
-    return DOS_TO_TERMINAL[fg & 7], DOS_TO_TERMINAL[bg], bool(fg & 8), blink
+        return DOS_TO_TERMINAL[fg], DOS_TO_TERMINAL[bg], False, False, blink
+    if fg == 8 and bg == 0:
+        # Bold black on black would be invisible: dimmed grey instead.
+        return 7, 0, False, True, blink
+    return DOS_TO_TERMINAL[fg & 7], DOS_TO_TERMINAL[bg], bool(fg & 8), False, blink
 
 
-def golden_differences(screen, golden, colours=16, top=1, left=1, limit=12, all_known=False):
+def golden_differences(screen, golden, colours=16, top=1, left=1, limit=12, all_known=False,
+                       check_bold=True, check_dim=True, cells=None):
     """Cells where the terminal shows something other than the fixture.
 
     The colour of a blank's foreground cannot be seen, so only the
     background of blanks counts, and only where tmux reports it; with
     all_known, a cell whose colour tmux does not report is a difference.
+    check_bold and check_dim off: for a terminal that cannot show them
+    reliably. cells: a test (row, col) of the cells to compare, all if None.
     """
     diffs = []
     for r in range(25):
         for c in range(80):
+            if cells is not None and not cells(r + 1, c + 1):
+                continue
             got = screen.cell(top + r, left + c)
             want_ch = golden.text[r][c]
             attr = golden.attrs[r][c]
-            fg, bg, bold, blink = expected_look(attr, colours)
+            fg, bg, bold, dim, blink = expected_look(attr, colours)
             problems = []
             if all_known and not got.known:
                 problems.append("colour not reported")
@@ -368,8 +376,10 @@ def golden_differences(screen, golden, colours=16, top=1, left=1, limit=12, all_
             if visible:
                 if (got.fg if got.fg is not None else 7) != fg:
                     problems.append(f"fg {got.fg} != {fg}")
-                if got.bold != bold:
+                if check_bold and got.bold != bold:
                     problems.append(f"bold {got.bold} != {bold}")
+                if check_dim and got.dim != dim:
+                    problems.append(f"dim {got.dim} != {dim}")
                 if got.blink != blink:
                     problems.append(f"blink {got.blink} != {blink}")
             if problems:
@@ -377,3 +387,72 @@ def golden_differences(screen, golden, colours=16, top=1, left=1, limit=12, all_
     if len(diffs) > limit:
         diffs = diffs[:limit] + [f"... and {len(diffs) - limit} more"]
     return diffs
+
+
+def screen_differences(got, want, cells=None, limit=12):
+    """Cells (row, col from 1) where two captures differ, in characters or
+    looks (where tmux reports them); cells: a test of the cells to compare,
+    all if None."""
+    diffs = []
+    for r in range(1, want.height + 1):
+        for c in range(1, want.width + 1):
+            if cells is not None and not cells(r, c):
+                continue
+            a, b = got.cell(r, c), want.cell(r, c)
+            if not (a.known and b.known):
+                same = a.ch == b.ch  # a cell tmux left out: a blank, colour unknown
+            elif a.ch == " " == b.ch:
+                same = (a.bg, a.reverse) == (b.bg, b.reverse)  # no foreground to see
+            else:
+                same = a == b
+            if not same:
+                diffs.append(f"row {r} col {c}: {a} != {b}")
+    if len(diffs) > limit:
+        diffs = diffs[:limit] + [f"... and {len(diffs) - limit} more"]
+    return diffs
+
+
+# -- keys as a terminal of a given type sends them -----------------------------
+
+# Key names to terminfo capabilities.
+KEY_CAPABILITIES = {
+    "F1": "kf1", "F5": "kf5", "F10": "kf10", "Up": "kcuu1", "Down": "kcud1",
+    "Left": "kcub1", "Right": "kcuf1", "PgUp": "kpp", "PgDn": "knp", "Home": "khome",
+    "End": "kend", "BSpace": "kbs",
+}
+# The same keys by tmux's names.
+TMUX_NAMES = {"PgUp": "PPage", "PgDn": "NPage", "Esc": "Escape"}
+
+
+def terminfo_string(term, capability):
+    result = subprocess.run(["tput", "-T", term, capability], capture_output=True)
+    if result.returncode != 0 or not result.stdout:
+        raise AssertionError(f"terminfo {term} has no {capability}")
+    return result.stdout
+
+
+class Typist:
+    """Presses keys in a pane: by tmux's own encoding (what a user inside
+    tmux sends), or as the terminfo entry of `term` says that terminal
+    sends them (the Linux console's function keys, for instance)."""
+
+    def __init__(self, pane, term=None):
+        self.pane = pane
+        self.sequences = None
+        if term is not None:
+            self.sequences = {name: terminfo_string(term, cap)
+                              for name, cap in KEY_CAPABILITIES.items()}
+            self.sequences.update({"Enter": b"\r", "Esc": b"\x1b"})
+
+    def press(self, *names):
+        for name in names:
+            if self.sequences is None:
+                self.pane.keys(TMUX_NAMES.get(name, name))
+            else:
+                self.pane.raw(self.sequences[name])
+
+    def type(self, text):
+        if self.sequences is None:
+            self.pane.literal(text)
+        else:
+            self.pane.raw(text.encode("utf-8"))

@@ -230,7 +230,7 @@ class Drawing(unittest.TestCase):
 
     def test_attributes_in_sixteen_colours(self):
         def look(attr):
-            fg, bg, bold, blink = expected_look(attr, 16)
+            fg, bg, bold, _, blink = expected_look(attr, 16)
             if (attr & 0x0F) == ((attr >> 4) & 7):
                 return (" ", None, bg, False, False, False)
             return ("#", fg, bg, bold, blink, False)
@@ -238,11 +238,9 @@ class Drawing(unittest.TestCase):
 
     def test_attributes_in_eight_colours(self):
         def look(attr):
-            fg, bg, bold, blink = expected_look(attr, 8)
+            fg, bg, bold, _, blink = expected_look(attr, 8)
             if (attr & 0x0F) == ((attr >> 4) & 7):
                 return (" ", None, bg, False, False, False)
-            if attr & 0x7F == 0x08:  # dark grey on black: dimmed grey
-                return ("#", 7, 0, False, blink, False)
             return ("#", fg, bg, bold, blink, False)
         self.check_attributes("screen", look)
 
