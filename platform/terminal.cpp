@@ -219,10 +219,13 @@ bool TerminalTypeUsable(const char* term, std::string& error);
 
 bool IsF10(const Key& key) { return key == ExtendedKey(scan::kF10); }
 
-// What wget_wch handed back.
+// What wgetch handed back: a byte, a key it recognised, or nothing. Bytes,
+// not characters: curses' own UTF-8 decoding swallows what follows a broken
+// character, an Esc included, and the rest of a sequence would arrive as
+// keys; the decoder puts characters together itself.
 struct Input {
   int kind = ERR;  // OK, KEY_CODE_YES or ERR
-  wint_t ch = 0;
+  int code = 0;
 };
 
 }  // namespace
@@ -428,7 +431,8 @@ void TerminalBackend::State::update() {
 Input TerminalBackend::State::next_input(int timeout_ms) {
   Input in;
   wtimeout(input, timeout_ms);
-  in.kind = wget_wch(input, &in.ch);
+  in.code = wgetch(input);
+  in.kind = in.code == ERR ? ERR : in.code >= KEY_MIN ? KEY_CODE_YES : OK;
   return in;
 }
 
@@ -450,12 +454,12 @@ void TerminalBackend::State::drain(std::deque<Key>& out) {
       deliver(decoded, out);
       return;
     }
-    if (in.kind == KEY_CODE_YES && in.ch == KEY_RESIZE) {
+    if (in.kind == KEY_CODE_YES && in.code == KEY_RESIZE) {
       layout(true);
     } else if (in.kind == KEY_CODE_YES) {
-      decoder.recognised(KeyOfCode(static_cast<int>(in.ch)), decoded);
+      decoder.recognised(KeyOfCode(in.code), decoded);
     } else {
-      decoder.character(static_cast<char32_t>(in.ch), decoded);
+      decoder.byte(static_cast<uint8_t>(in.code), decoded);
     }
     deliver(decoded, out);
   }

@@ -3,6 +3,7 @@
 // so that it can be checked without a terminal.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 
@@ -48,6 +49,27 @@ inline std::optional<Key> KeyOfCharacter(char32_t ch) {
 // was begun; no length limit is needed, and none could be right.
 class InputDecoder {
  public:
+  // A byte the terminal library did not make into a key. Bytes make UTF-8
+  // characters; a broken or overlong one is dropped, and the byte that
+  // broke it counts on its own, so that an Esc after it still starts its
+  // sequence.
+  void byte(uint8_t b, std::deque<Key>& out) {
+    if (utf8_left_ > 0 && (b & 0xC0) == 0x80) {
+      utf8_ = utf8_ << 6 | (b & 0x3F);
+      if (--utf8_left_ == 0 && Utf8Valid(utf8_, utf8_length_)) character(utf8_, out);
+      return;
+    }
+    utf8_left_ = 0;  // whatever was begun is broken
+    if (b < 0x80) {
+      character(b, out);
+    } else if (b >= 0xC2 && b <= 0xF4) {
+      utf8_length_ = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      utf8_left_ = utf8_length_ - 1;
+      utf8_ = b & (0x7F >> utf8_length_);
+    }
+    // A stray continuation byte, C0, C1 or F5-FF: no character at all.
+  }
+
   // A character the terminal library did not make into a key.
   void character(char32_t ch, std::deque<Key>& out) {
     switch (state_) {
@@ -111,6 +133,7 @@ class InputDecoder {
   // A key the terminal library recognised; nothing for one the program has
   // no use for. It cuts short a sequence being swallowed.
   void recognised(std::optional<Key> key, std::deque<Key>& out) {
+    utf8_left_ = 0;
     if (state_ == State::kAfterEsc) out.push_back(PlainKey(kEsc));
     state_ = State::kText;
     if (key) out.push_back(std::move(*key));
@@ -121,13 +144,16 @@ class InputDecoder {
   // sequence, within the time `rest_follows` asks for, so the sequence is
   // over.
   void pause(std::deque<Key>& out) {
+    utf8_left_ = 0;
     if (state_ == State::kAfterEsc) out.push_back(PlainKey(kEsc));
     state_ = State::kText;
   }
 
   // True in the middle of a sequence: the caller waits a little for the
   // rest of it before calling pause().
-  bool rest_follows() const { return state_ != State::kText && state_ != State::kAfterEsc; }
+  bool rest_follows() const {
+    return utf8_left_ > 0 || (state_ != State::kText && state_ != State::kAfterEsc);
+  }
 
  private:
   enum class State {
@@ -181,8 +207,17 @@ class InputDecoder {
     text(ch, out);
   }
 
+  // The shortest form only, and no surrogates: anything else is not text.
+  static bool Utf8Valid(char32_t ch, int length) {
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    return ch >= kLeast[length] && ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF);
+  }
+
   State state_ = State::kText;
   int count_ = 0;
+  char32_t utf8_ = 0;
+  int utf8_left_ = 0;  // continuation bytes still to come
+  int utf8_length_ = 0;
 };
 
 }  // namespace platform::terminal_detail

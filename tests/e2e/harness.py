@@ -347,14 +347,15 @@ def expected_look(attr, colours):
 
 
 def golden_differences(screen, golden, colours=16, top=1, left=1, limit=12, all_known=False,
-                       check_bold=True, check_dim=True, cells=None):
+                       check_bold=True, check_dim=True, fold_bright=False, cells=None):
     """Cells where the terminal shows something other than the fixture.
 
     The colour of a blank's foreground cannot be seen, so only the
     background of blanks counts, and only where tmux reports it; with
     all_known, a cell whose colour tmux does not report is a difference.
     check_bold and check_dim off: for a terminal that cannot show them
-    reliably. cells: a test (row, col) of the cells to compare, all if None.
+    reliably; fold_bright: foregrounds compared without their brightness.
+    cells: a test (row, col) of the cells to compare, all if None.
     """
     diffs = []
     for r in range(25):
@@ -374,7 +375,10 @@ def golden_differences(screen, golden, colours=16, top=1, left=1, limit=12, all_
                 problems.append(f"bg {got.bg} != {bg}")
             visible = want_ch != " " and (attr & 0x0F) != ((attr >> 4) & 0x07)
             if visible:
-                if (got.fg if got.fg is not None else 7) != fg:
+                got_fg = got.fg if got.fg is not None else 7
+                if fold_bright:
+                    got_fg, fg = got_fg % 8, fg % 8
+                if got_fg != fg:
                     problems.append(f"fg {got.fg} != {fg}")
                 if check_bold and got.bold != bold:
                     problems.append(f"bold {got.bold} != {bold}")

@@ -7,8 +7,10 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/cp866.h"
 #include "platform/keys.h"
 
 namespace {
@@ -80,19 +82,45 @@ TEST(TerminalInput, EveryCyrillicLetterArrivesAsItsCodePage866Code) {
 // What reaches the decoder: characters the terminal library handed over,
 // keys it recognised, and pauses (nothing within the escape delay).
 struct Event {
-  enum Kind { kChar, kKey, kPause } kind;
-  char32_t ch = 0;
+  enum Kind { kChar, kByte, kKey, kPause } kind;
+  char32_t ch = 0;  // the character, or the byte
   std::optional<Key> key;
 };
 
 Event Ch(char32_t ch) { return {Event::kChar, ch, std::nullopt}; }
+Event Byte(uint8_t b) { return {Event::kByte, b, std::nullopt}; }
 Event Recognised(std::optional<Key> key) { return {Event::kKey, 0, std::move(key)}; }
 Event Pause() { return {Event::kPause, 0, std::nullopt}; }
+
+std::vector<Event> Bytes(std::string_view bytes) {
+  std::vector<Event> events;
+  for (const char b : bytes) events.push_back(Byte(static_cast<uint8_t>(b)));
+  return events;
+}
+
+// The characters as the terminal sends them: as UTF-8 bytes.
+std::vector<Event> AsBytes(const std::vector<Event>& events) {
+  std::vector<Event> out;
+  for (const Event& e : events) {
+    if (e.kind != Event::kChar) {
+      out.push_back(e);
+      continue;
+    }
+    std::string utf8;
+    platform::AppendUtf8(utf8, e.ch);
+    const auto bytes = Bytes(utf8);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  return out;
+}
 
 void Feed(InputDecoder& decoder, const Event& e, std::deque<Key>& out) {
   switch (e.kind) {
     case Event::kChar:
       decoder.character(e.ch, out);
+      break;
+    case Event::kByte:
+      decoder.byte(static_cast<uint8_t>(e.ch), out);
       break;
     case Event::kKey:
       decoder.recognised(e.key, out);
@@ -212,6 +240,39 @@ TEST(InputDecoder, ASequenceCutShortLeavesNothingBehind) {
   }
 }
 
+struct Utf8Case {
+  const char* what;
+  std::string bytes;
+  std::vector<Key> keys;
+};
+
+TEST(InputDecoder, BytesMakeCharactersAndBrokenOnesAreDropped) {
+  const std::vector<Utf8Case> cases = {
+      {"two-byte letters", "\xd0\x96\xd1\x91", {PlainKey(0x86), PlainKey(0xF1)}},
+      {"a three-byte character", "\xe2\x84\x96", {PlainKey(0xFC)}},  // №
+      {"a character code page 866 lacks", "\xf0\x9f\x98\x80x", {PlainKey('x')}},
+      {"half a letter, then a letter", "\xd0q", {PlainKey('q')}},
+      {"half a letter, then a whole one", "\xd0\xd0\xb0", {PlainKey(0xA0)}},
+      // The Esc that breaks a character still starts its sequence.
+      {"half a letter before a sequence", "\xd0\x1b[" + std::string(300, '1') + "Hx",
+       {PlainKey('x')}},
+      {"two thirds before a sequence", "\xe2\x82\x1b[1;5Ax", {PlainKey('x')}},
+      {"stray continuation bytes", "\x80\xbfq", {PlainKey('q')}},
+      {"bytes never in UTF-8", "\xc0\xc1\xf5\xfe\xffq", {PlainKey('q')}},
+      {"an overlong slash", "\xc0\xaf\xe0\x80\xafq", {PlainKey('q')}},
+      {"a surrogate", "\xed\xa0\x80q", {PlainKey('q')}},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80q", {PlainKey('q')}},
+  };
+  for (const Utf8Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Decode(Bytes(c.bytes)), c.keys);
+  }
+  // A character cut short by a pause or by a key is gone.
+  EXPECT_EQ(Decode({Byte(0xD0), Pause(), Byte(0x96)}), std::vector<Key>{});
+  EXPECT_EQ(Decode({Byte(0xD0), Recognised(ExtendedKey(scan::kUp)), Byte(0x96)}),
+            std::vector<Key>{ExtendedKey(scan::kUp)});
+}
+
 // Random input built from the shapes terminals send, each piece with the
 // keys it stands for: typed characters, keys the terminal library knows,
 // controls and characters that are nothing, and every kind of sequence,
@@ -221,7 +282,7 @@ class InputGenerator {
   explicit InputGenerator(uint32_t seed) : rng_(seed) {}
 
   void piece(std::vector<Event>& events, std::vector<Key>& keys) {
-    switch (pick(12)) {
+    switch (pick(13)) {
       case 0: {  // printable ASCII
         const auto ch = static_cast<char32_t>(32 + pick(95));
         events.push_back(Ch(ch));
@@ -308,6 +369,15 @@ class InputGenerator {
         events.push_back(Pause());
         break;
       }
+      case 11: {  // broken UTF-8, then a letter it must not take along
+        const char* broken[] = {"\x80", "\xbf", "\xc0\xaf", "\xd0", "\xe2\x82", "\xf0\x9f\x98",
+                                "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf8", "\xfe", "\xff"};
+        const auto bytes = Bytes(broken[pick(11)]);
+        events.insert(events.end(), bytes.begin(), bytes.end());
+        events.push_back(Ch(U'q'));
+        keys.push_back(PlainKey('q'));
+        break;
+      }
       default:
         events.push_back(Pause());
         break;
@@ -364,7 +434,8 @@ TEST(InputDecoder, RandomInputGivesExactlyTheKeysThatWereTyped) {
     std::vector<Key> keys;
     for (int i = 0; i < 200; ++i) generate.piece(events, keys);
     events.push_back(Pause());
-    const std::vector<Key> got = Decode(events);
+    // As the terminal sends it: bytes.
+    const std::vector<Key> got = Decode(AsBytes(events));
     ASSERT_EQ(got, keys) << "seed " << seed;
   }
 }
@@ -378,9 +449,15 @@ TEST(InputDecoder, AfterAnyGarbageAndAPauseTheNextKeysArriveIntact) {
     std::deque<Key> out;
     const int length = small(rng) * 4;
     for (int i = 0; i < length; ++i) {
-      // Mostly ASCII and controls, where the sequences live.
-      const char32_t ch = small(rng) < 16 ? any_char(rng) : static_cast<char32_t>(small(rng));
-      decoder.character(ch, out);
+      // Mostly ASCII and controls, where the sequences live; any bytes too.
+      const int kind = small(rng);
+      if (kind < 16) {
+        decoder.character(any_char(rng), out);
+      } else if (kind < 40) {
+        decoder.byte(static_cast<uint8_t>(any_char(rng)), out);
+      } else {
+        decoder.character(static_cast<char32_t>(small(rng)), out);
+      }
     }
     decoder.pause(out);
     EXPECT_FALSE(decoder.rest_follows());

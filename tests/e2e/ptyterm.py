@@ -1,0 +1,188 @@
+"""Runs a program on a plain pseudo-terminal, without tmux in between.
+
+What the program writes is kept byte for byte and, when pyte is there,
+rendered by pyte, a terminal emulator that shares no code with tmux; the
+rendered screen comes back as a harness.Screen, so that the same golden
+comparisons apply.
+"""
+
+import fcntl
+import os
+import select
+import signal
+import struct
+import subprocess
+import termios
+import time
+
+from harness import Cell, Screen
+
+try:
+    import pyte
+except ImportError:  # Debian's python3-pyte; the tests that need it say so
+    pyte = None
+
+# pyte names colours as the ANSI order does.
+PYTE_COLOURS = {"black": 0, "red": 1, "green": 2, "brown": 3, "blue": 4,
+                "magenta": 5, "cyan": 6, "white": 7}
+
+class RenderedScreen(pyte.Screen if pyte else object):
+    """pyte's screen, counting the sequences it had to skip: anything it
+    does not know would make its picture untrustworthy."""
+
+    def __init__(self, columns, lines):
+        super().__init__(columns, lines)
+        self.skipped = 0
+
+    def reset(self):
+        super().reset()
+        # pyte erases the display only in cells that were ever written, so
+        # an erase in a colour (background colour erase, which xterm has)
+        # would leave the others in the default colour: write each once.
+        for y in range(self.lines):
+            for x in range(self.columns):
+                self.buffer[y][x] = self.default_char
+
+    # Characters deleted or inserted within a line leave blanks in the
+    # current colours, as with background colour erase; pyte leaves
+    # default ones.
+    def delete_characters(self, count=None):
+        count = min(count or 1, self.columns - self.cursor.x)
+        super().delete_characters(count)
+        line = self.buffer[self.cursor.y]
+        for x in range(self.columns - count, self.columns):
+            line[x] = self.cursor.attrs
+
+    def insert_characters(self, count=None):
+        count = min(count or 1, self.columns - self.cursor.x)
+        super().insert_characters(count)
+        line = self.buffer[self.cursor.y]
+        for x in range(self.cursor.x, self.cursor.x + count):
+            line[x] = self.cursor.attrs
+
+    def debug(self, *args, **kwargs):
+        self.skipped += 1
+
+    def no_change(self, *args, **kwargs):
+        pass
+
+
+if pyte:
+    class RenderingStream(pyte.ByteStream):
+        # Window operations (the title stack) and the keypad modes change
+        # nothing on the screen; pyte does not know them.
+        csi = {**pyte.ByteStream.csi, "t": "no_change"}
+        escape = {**pyte.ByteStream.escape, "=": "no_change", ">": "no_change"}
+
+
+class PtyProgram:
+    def __init__(self, argv, term="xterm-256color", size=(80, 25), env=None, render=True):
+        self.width, self.height = size
+        self.master, slave = os.openpty()
+        self._set_size(slave)
+        full_env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "TMUX")}
+        full_env.update({"TERM": term, "LANG": "C"})
+        full_env.update(env or {})
+
+        def become_terminal_owner():
+            # Session leader with the pty as controlling terminal, as a shell
+            # would start it: resizes and job control reach the program.
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.proc = subprocess.Popen(
+            argv, stdin=slave, stdout=slave, stderr=subprocess.PIPE, env=full_env,
+            start_new_session=True, preexec_fn=become_terminal_owner)
+        os.close(slave)
+        self.output = bytearray()
+        self.screen = self.stream = None
+        if render:
+            if pyte is None:
+                raise RuntimeError("pyte is missing (Debian package python3-pyte)")
+            self.screen = RenderedScreen(self.width, self.height)
+            self.stream = RenderingStream(self.screen)
+        self._stderr = b""
+
+    def _set_size(self, fd):
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", self.height, self.width, 0, 0))
+
+    def resize(self, width, height):
+        self.width, self.height = width, height
+        self._set_size(self.master)
+        if self.screen is not None:
+            self.screen.resize(height, width)
+
+    def write(self, data: bytes):
+        os.write(self.master, data)
+
+    def pump(self, timeout):
+        """Reads what arrives within timeout seconds; True if anything did."""
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.master, 65536)
+        except OSError:  # the program is gone and the pty closed
+            time.sleep(timeout)
+            return False
+        if not data:
+            return False
+        self.output += data
+        if self.stream is not None:
+            self.stream.feed(data)
+        return True
+
+    def settle(self, quiet=0.25, timeout=10.0):
+        """Reads until the program has written nothing for `quiet` seconds."""
+        deadline = time.monotonic() + timeout
+        while self.pump(quiet):
+            if time.monotonic() > deadline:
+                raise AssertionError("the program never stopped writing")
+
+    def wait_for(self, predicate, timeout=5.0, what="the expected screen"):
+        deadline = time.monotonic() + timeout
+        while not predicate(self.rendered()):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what}; screen:\n{self.rendered()}")
+            self.pump(0.05)
+        self.settle()
+        return self.rendered()
+
+    def rendered(self):
+        rows = []
+        for y in range(self.height):
+            line = self.screen.buffer[y]
+            row = []
+            for x in range(self.width):
+                ch = line[x]
+                row.append(Cell(ch.data or " ", PYTE_COLOURS.get(ch.fg), PYTE_COLOURS.get(ch.bg),
+                                bold=ch.bold, reverse=ch.reverse))
+            rows.append(row)
+        return Screen(rows)
+
+    def cursor_hidden(self):
+        # pyte keeps private modes shifted by 5 bits; 25 is DECTCEM.
+        return (25 << 5) not in self.screen.mode
+
+    def kill(self, sig):
+        self.proc.send_signal(sig)
+
+    def wait(self, timeout=5.0):
+        """The exit status, negative for death by a signal, as Popen has it."""
+        deadline = time.monotonic() + timeout
+        while self.proc.poll() is None:
+            if time.monotonic() > deadline:
+                raise AssertionError("the program did not end")
+            self.pump(0.05)
+        self.pump(0.05)
+        self._stderr = self.proc.stderr.read()
+        return self.proc.returncode
+
+    def stderr(self):
+        return self._stderr
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait()
+        self.proc.stderr.close()
+        os.close(self.master)

@@ -1,0 +1,199 @@
+"""The bytes the program writes, checked by a second terminal emulator:
+the program runs on a plain pseudo-terminal of 80x25, without tmux, and
+pyte renders what it writes. The rendered screens are compared with the
+golden display-memory fixtures, and random input must leave the program
+running and its screen intact.
+
+pyte shows a bright foreground (SGR 90-97) as the plain colour plus bold,
+and keeps that bold until it is switched off, so under xterm-256color the
+foregrounds are compared without their brightness and bold is not looked
+at; under screen, which has 8 colours and shows bright ones bold, bold is
+exact. pyte ignores dim, so dimmed grey is seen as grey.
+"""
+
+import os
+import random
+import signal
+import unittest
+
+from harness import golden_differences, load_golden, screen_differences
+from ptyterm import PtyProgram, pyte
+
+PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
+GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
+
+ENTER, ESC, F1, F5, F10 = b"\r", b"\x1b", b"\x1bOP", b"\x1b[15~", b"\x1b[21~"
+DOWN, UP = b"\x1bOB", b"\x1bOA"
+
+LOOKS = {
+    "xterm-256color": dict(colours=16, fold_bright=True, check_bold=False, check_dim=False),
+    "screen": dict(colours=8, check_dim=False),
+}
+
+
+def golden(name):
+    return load_golden(os.path.join(GOLDEN_DIR, name + ".screen"))
+
+
+@unittest.skipIf(pyte is None, "pyte is missing (Debian package python3-pyte)")
+class PyteTest(unittest.TestCase):
+    def start(self, term):
+        program = PtyProgram([PROGRAM], term=term)
+        self.addCleanup(program.close)
+        return program
+
+    def assert_shows(self, program, name, term):
+        def differences(screen):
+            return golden_differences(screen, golden(name), **LOOKS[term])
+        try:
+            screen = program.wait_for(lambda s: not differences(s), what=name)
+        except AssertionError:
+            self.fail(f"{name} under {term}:\n" + "\n".join(differences(program.rendered())) +
+                      f"\n{program.rendered()}")
+        self.assertEqual(program.screen.skipped, 0, "sequences pyte did not know")
+        self.assertTrue(program.cursor_hidden())
+        return screen
+
+    def send(self, program, *keys):
+        for key in keys:
+            program.write(key)
+            program.settle(0.05)
+
+
+class ByteStream(PyteTest):
+    def test_menu_about_form_and_results(self):
+        for term in LOOKS:
+            with self.subTest(term=term):
+                p = self.start(term)
+                self.assert_shows(p, "shell_main_menu", term)
+                self.send(p, F5)
+                self.assert_shows(p, "about_over_main_menu", term)
+                self.send(p, ESC)
+                self.assert_shows(p, "shell_main_menu", term)
+
+                self.send(p, ENTER)
+                for v in [b"220", b"0.5", b"1.2", b"3"]:
+                    self.send(p, v, ENTER)
+                self.send(p, b"4.5")
+                self.assert_shows(p, "entry_source_form", term)
+                self.send(p, ENTER)
+                self.assert_shows(p, "entry_source_check", term)
+                self.send(p, F10)
+                self.assertEqual(p.wait(), 0)
+
+    def test_worked_example_results(self):
+        for term in LOOKS:
+            with self.subTest(term=term):
+                p = self.start(term)
+                self.assert_shows(p, "shell_main_menu", term)
+                self.send(p, ENTER)
+                for v in [b"100", b"1", b"1", b"2", b"1"]:
+                    self.send(p, v, ENTER)
+                self.send(p, ENTER)  # accept
+                self.assert_shows(p, "shell_main_menu", term)
+                self.send(p, DOWN, ENTER, b"10", ENTER, ENTER, ENTER, ENTER, ENTER, ENTER)
+                self.send(p, UP, ENTER)  # the load dialog opens on its second item
+                self.assert_shows(p, "shell_main_menu", term)
+                self.send(p, DOWN, DOWN, ENTER)
+                self.assert_shows(p, "results_phase_a", term)
+                self.send(p, DOWN, DOWN, DOWN)
+                self.assert_shows(p, "results_neutral", term)
+                self.send(p, F10)
+                self.assertEqual(p.wait(), 0)
+
+
+# Control characters that are nothing to the program and to the terminal
+# driver: not Ctrl-C, Ctrl-Z, Ctrl-\\ (signals), Ctrl-Q, Ctrl-S (flow), Ctrl-V
+# (quotes the next one), nor Backspace, Tab, Enter, Esc.
+QUIET_CONTROLS = [0, 1, 2, 4, 5, 6, 7, 11, 12, 14, 15, 16, 18, 20, 21, 23, 24, 25, 29, 30, 31]
+
+
+def piece_of_nothing(rng):
+    """Bytes that stand for no key an entry field takes."""
+    kind = rng.randrange(9)
+    if kind == 0:  # a control sequence with a parameter list: no plain key
+        params = ";".join(str(rng.randrange(300)) for _ in range(rng.randrange(2, 6)))
+        inter = rng.choice(["", "", " ", "$", "!"])
+        final = chr(rng.randrange(0x40, 0x7F))
+        return f"\x1b[{rng.choice(['', '?', '>'])}{params}{inter}{final}".encode()
+    if kind == 1:  # longer than any key
+        return b"\x1b[" + b"1;" * rng.randrange(20, 200) + b"5H"
+    if kind == 2:  # a mouse report, either form
+        if rng.randrange(2):
+            return f"\x1b[<{rng.randrange(64)};{rng.randrange(1, 300)};{rng.randrange(1, 100)}" \
+                   f"{rng.choice('Mm')}".encode()
+        return b"\x1b[M" + bytes(rng.randrange(32, 127) for _ in range(3))
+    if kind == 3:  # a string: a colour reply, a title, a device control string
+        body = "".join(chr(rng.randrange(32, 127)) for _ in range(rng.randrange(40)))
+        return (rng.choice(["\x1b]", "\x1bP", "\x1b_", "\x1b^"]) + body +
+                rng.choice(["\x07", "\x1b\\"])).encode()
+    if kind == 4:  # SS3 with a letter no key uses
+        return b"\x1bO" + bytes([rng.randrange(ord("a"), ord("o"))])
+    if kind == 5:  # invalid UTF-8, and a letter it may swallow
+        bad = rng.choice([b"\x80", b"\xbf", b"\xc0", b"\xc1\xbf", b"\xe2\x82", b"\xf0\x9f",
+                          b"\xf8\x88\x80\x80\x80", b"\xfe", b"\xff", b"\xed\xa0\x80"])
+        return bad + b"q"
+    if kind == 6:
+        return bytes([rng.choice(QUIET_CONTROLS)])
+    if kind == 7:  # letters, Cyrillic and others: not for a number's cell
+        return rng.choice(["q", "Z", "й", "Ж", "€", "😀", "°", " ", "~"]).encode()
+    return b"\xd0"  # half a letter, then whatever comes
+
+
+class RandomInput(PyteTest):
+    TERM = "xterm-256color"
+
+    def test_garbage_in_a_cell_leaves_the_cell_and_the_screen_as_they_were(self):
+        rng = random.Random(866)
+        p = self.start(self.TERM)
+        self.assert_shows(p, "shell_main_menu", self.TERM)
+        self.send(p, ENTER, b"12")
+        before = p.wait_for(lambda s: s.text(15, 20, 3) == "12▄", what="the typed number")
+        for _ in range(60):
+            p.write(b"".join(piece_of_nothing(rng) for _ in range(rng.randrange(1, 12))))
+            p.pump(0.01)
+        p.write(b"q")  # whatever half a character was left is finished
+        p.settle()
+        self.assertIsNone(p.proc.poll(), "the program ended")
+        self.assertEqual(screen_differences(p.rendered(), before), [])
+        # The field goes on where it was.
+        self.send(p, b"3", ENTER)
+        screen = p.wait_for(lambda s: s.text(15, 30, 2) == "▄ ", what="the next cell")
+        self.assertEqual(screen.text(15, 20, 4), "123 ")
+        self.send(p, F10)
+        self.assertEqual(p.wait(), 0)
+        self.assertEqual(p.stderr(), b"")
+
+    def test_any_bytes_at_all_never_break_the_program(self):
+        # Every glyph the program can draw, and the size message's sign.
+        drawable = set(bytes(range(32, 256)).decode("cp866")) | set(
+            " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂×")
+        signals = {3, 17, 19, 26, 28}
+        for seed in range(1, 4):
+            with self.subTest(seed=seed):
+                rng = random.Random(seed)
+                p = self.start(self.TERM)
+                self.assert_shows(p, "shell_main_menu", self.TERM)
+                for _ in range(150):
+                    chunk = bytes(b for b in rng.randbytes(rng.randrange(1, 40))
+                                  if b not in signals)
+                    try:
+                        p.write(chunk)
+                    except OSError:
+                        break  # the program has ended and the terminal with it
+                    p.pump(0.005)
+                    if p.proc.poll() is not None:
+                        break
+                p.settle()
+                if p.proc.poll() is None:
+                    # (Once it has ended, the terminal echoes what comes.)
+                    strays = {c.ch for row in p.rendered().rows for c in row} - drawable
+                    self.assertEqual(strays, set(), "characters the program never draws")
+                    self.send(p, b"\x1b[21~")  # F10, wherever it is
+                # Either way the program ended through its exit, not a crash.
+                self.assertEqual(p.wait(), 0)
+                self.assertEqual(p.stderr(), b"")
+
+
+if __name__ == "__main__":
+    unittest.main()
