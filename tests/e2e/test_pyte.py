@@ -61,7 +61,7 @@ class PyteTest(unittest.TestCase):
 
 
 class ByteStream(PyteTest):
-    def test_menu_about_form_and_results(self):
+    def test_menu_about_and_a_form(self):
         for term in LOOKS:
             with self.subTest(term=term):
                 p = self.start(term)
