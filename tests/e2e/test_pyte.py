@@ -13,10 +13,10 @@ exact. pyte ignores dim, so dimmed grey is seen as grey.
 
 import os
 import random
-import signal
 import unittest
 
 from harness import golden_differences, load_golden, screen_differences
+from noise import piece_of_nothing
 from ptyterm import PtyProgram, pyte
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
@@ -102,44 +102,6 @@ class ByteStream(PyteTest):
                 self.assertEqual(p.wait(), 0)
 
 
-# Control characters that are nothing to the program and to the terminal
-# driver: not Ctrl-C, Ctrl-Z, Ctrl-\\ (signals), Ctrl-Q, Ctrl-S (flow), Ctrl-V
-# (quotes the next one), nor Backspace, Tab, Enter, Esc.
-QUIET_CONTROLS = [0, 1, 2, 4, 5, 6, 7, 11, 12, 14, 15, 16, 18, 20, 21, 23, 24, 25, 29, 30, 31]
-
-
-def piece_of_nothing(rng):
-    """Bytes that stand for no key an entry field takes."""
-    kind = rng.randrange(9)
-    if kind == 0:  # a control sequence with a parameter list: no plain key
-        params = ";".join(str(rng.randrange(300)) for _ in range(rng.randrange(2, 6)))
-        inter = rng.choice(["", "", " ", "$", "!"])
-        final = chr(rng.randrange(0x40, 0x7F))
-        return f"\x1b[{rng.choice(['', '?', '>'])}{params}{inter}{final}".encode()
-    if kind == 1:  # longer than any key
-        return b"\x1b[" + b"1;" * rng.randrange(20, 200) + b"5H"
-    if kind == 2:  # a mouse report, either form
-        if rng.randrange(2):
-            return f"\x1b[<{rng.randrange(64)};{rng.randrange(1, 300)};{rng.randrange(1, 100)}" \
-                   f"{rng.choice('Mm')}".encode()
-        return b"\x1b[M" + bytes(rng.randrange(32, 127) for _ in range(3))
-    if kind == 3:  # a string: a colour reply, a title, a device control string
-        body = "".join(chr(rng.randrange(32, 127)) for _ in range(rng.randrange(40)))
-        return (rng.choice(["\x1b]", "\x1bP", "\x1b_", "\x1b^"]) + body +
-                rng.choice(["\x07", "\x1b\\"])).encode()
-    if kind == 4:  # SS3 with a letter no key uses
-        return b"\x1bO" + bytes([rng.randrange(ord("a"), ord("o"))])
-    if kind == 5:  # invalid UTF-8, and a letter it may swallow
-        bad = rng.choice([b"\x80", b"\xbf", b"\xc0", b"\xc1\xbf", b"\xe2\x82", b"\xf0\x9f",
-                          b"\xf8\x88\x80\x80\x80", b"\xfe", b"\xff", b"\xed\xa0\x80"])
-        return bad + b"q"
-    if kind == 6:
-        return bytes([rng.choice(QUIET_CONTROLS)])
-    if kind == 7:  # letters, Cyrillic and others: not for a number's cell
-        return rng.choice(["q", "Z", "й", "Ж", "€", "😀", "°", " ", "~"]).encode()
-    return b"\xd0"  # half a letter, then whatever comes
-
-
 class RandomInput(PyteTest):
     TERM = "xterm-256color"
 
@@ -150,7 +112,7 @@ class RandomInput(PyteTest):
         self.send(p, ENTER, b"12")
         before = p.wait_for(lambda s: s.text(15, 20, 3) == "12▄", what="the typed number")
         for _ in range(60):
-            p.write(b"".join(piece_of_nothing(rng) for _ in range(rng.randrange(1, 12))))
+            p.write(b"".join(piece_of_nothing(rng)[0] for _ in range(rng.randrange(1, 12))))
             p.pump(0.01)
         p.write(b"q")  # whatever half a character was left is finished
         p.settle()

@@ -3,10 +3,15 @@ probe: which keys arrive for what the terminal sends, and what every
 character code and attribute looks like on the screen."""
 
 import os
+import random
+import shutil
+import tempfile
 import time
 import unittest
 
 from harness import Pane, expected_look
+from noise import piece_of_nothing
+from ptyterm import PtyProgram
 
 PROBE = os.environ.get("THREEPHASE_PROBE", "")
 
@@ -185,6 +190,32 @@ class Keys(unittest.TestCase):
             self.assertEqual(run.finish(), ["97", "98", "0:80"])
         finally:
             run.close()
+
+
+class RandomBytes(unittest.TestCase):
+    def test_random_input_on_a_plain_pty_gives_exactly_its_keys(self):
+        # Straight into the program's terminal, without tmux to tidy it.
+        for term in ["xterm-256color", "linux"]:
+            with self.subTest(term=term):
+                rng = random.Random(term)
+                scratch = tempfile.mkdtemp(prefix="threephase-e2e-")
+                self.addCleanup(shutil.rmtree, scratch, True)
+                log = os.path.join(scratch, "keys.log")
+                probe = PtyProgram([PROBE, log], term=term, render=False)
+                self.addCleanup(probe.close)
+                probe.settle()
+                want = []
+                for _ in range(80):
+                    pieces = [piece_of_nothing(rng) for _ in range(rng.randrange(1, 12))]
+                    probe.write(b"".join(data for data, _ in pieces))
+                    want += [k for _, keys in pieces for k in keys]
+                    probe.pump(0.005)
+                probe.write(b"\x1b[21~")  # F10
+                self.assertEqual(probe.wait(), 0)
+                with open(log) as f:
+                    lines = f.read().split("\n")[:-1]
+                got = lines[lines.index("ready") + 2:]
+                self.assertEqual(got, want + ["0:68"])
 
 
 class Drawing(unittest.TestCase):
