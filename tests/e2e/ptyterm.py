@@ -80,6 +80,7 @@ class PtyProgram:
         self.width, self.height = size
         self.master, slave = os.openpty()
         self._set_size(slave)
+        self.modes_before = termios.tcgetattr(slave)
         full_env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "TMUX")}
         full_env.update({"TERM": term, "LANG": "C"})
         full_env.update(env or {})
@@ -158,6 +159,10 @@ class PtyProgram:
                                 bold=ch.bold, reverse=ch.reverse))
             rows.append(row)
         return Screen(rows)
+
+    def modes(self):
+        """The terminal's modes now (the master sees the slave's)."""
+        return termios.tcgetattr(self.master)
 
     def cursor_hidden(self):
         # pyte keeps private modes shifted by 5 bits; 25 is DECTCEM.

@@ -11,6 +11,7 @@ import time
 import unittest
 
 from harness import Pane, golden_differences, load_golden, screen_differences
+from ptyterm import PtyProgram, pyte
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
 GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
@@ -110,6 +111,28 @@ class Signals(InterruptTest):
 
     def test_in_an_opening_animation(self):
         self.check_signals(self.in_an_opening)
+
+
+@unittest.skipIf(pyte is None, "pyte is missing (Debian package python3-pyte)")
+class DeathBySignal(unittest.TestCase):
+    def test_a_crash_dies_by_its_signal_an_ending_signal_exits(self):
+        # On a plain pty the parent sees how the program ended, which a
+        # shell's status of 128 + n does not tell.
+        for sig in ENDING + CRASHING:
+            with self.subTest(signal=sig.name):
+                p = PtyProgram([PROGRAM], term="xterm-256color")
+                self.addCleanup(p.close)
+                p.settle()
+                p.write(b"\r")
+                p.write(b"22")
+                p.wait_for(lambda s: s.text(15, 20, 3) == "22▄", what="a number half typed")
+                self.assertNotEqual(p.modes(), p.modes_before)
+                self.assertTrue(p.cursor_hidden())
+                p.kill(sig)
+                status = p.wait()
+                self.assertEqual(status, -sig if sig in CRASHING else 128 + sig)
+                self.assertEqual(p.modes(), p.modes_before)
+                self.assertFalse(p.cursor_hidden())
 
 
 class SuspendInAForm(InterruptTest):
