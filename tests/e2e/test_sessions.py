@@ -251,7 +251,14 @@ class LoadForm(unittest.TestCase):
         s.wait(lambda sc: sc.text(14, 22, 2) == "▄ " and sc.text(12, 62, 5) == "     ",
                "Rвн skipped")
         s.enter("1000")
-        s.wait(lambda sc: sc.text(25, 16, len(TOO_BIG)) == TOO_BIG, "the 999 message")
+        bar = s.wait(lambda sc: sc.text(25, 16, len(TOO_BIG)) == TOO_BIG, "the 999 message")
+        # The deepest the windows go: form, bar, help over the bar, about.
+        s.press("F1")
+        help_over_bar = s.wait(lambda sc: sc.text(9, 26, 28) == "╡  Ввод параметров ветвей  ╞",
+                               "the load help over the bar")
+        s.about_over(help_over_bar)
+        s.type("x")
+        s.unchanged(bar)
         s.press("Esc")
         s.enter("-3")
         s.wait(lambda sc: sc.text(25, 16, len(NEGATIVE)) == NEGATIVE, "the sign message")
