@@ -316,13 +316,17 @@ def enter_worked_example(s):
     s.shows("shell_main_menu")
     s.press("Enter")
     s.enter("100", "1", "1", "2", "1")
-    s.wait(lambda sc: sc.text(20, 52, 11) == "Принять это", "the check dialog")
+    screen = s.wait(lambda sc: sc.text(20, 52, 11) == "Принять это", "the check dialog")
+    # The typed values stay in their cells, the marker gone.
+    s.check_cell(screen, 15, 16, "║   100   ║   1     │  1      ║   2     │   1      ║")
     s.press("Enter")
     s.shows("shell_main_menu")
     s.press("Down", "Enter")
     s.enter("10", "", "", "", "", "")
-    s.wait(lambda sc: (sc.cell(21, 45).fg, sc.cell(21, 45).bg) == look(0, 7)[:2],
-           "the load check dialog")
+    screen = s.wait(lambda sc: (sc.cell(21, 45).fg, sc.cell(21, 45).bg) == look(0, 7)[:2],
+                    "the load check dialog")
+    s.check_cell(screen, 12, 18, "║   10    │         │         │         │         ║")
+    s.check_cell(screen, 14, 18, "║         │         │         │         │         ║")
     s.press("Up", "Enter")
     s.shows("shell_main_menu")
 
