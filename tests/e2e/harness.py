@@ -171,6 +171,13 @@ class Pane:
                   "-s", "e2e", command)
         self.started = time.monotonic()
 
+    def start_interactive_shell(self, term):
+        """A bare interactive bash with job control, for Ctrl-Z and fg."""
+        self.start_shell_command(
+            f"env -i PATH={shlex.quote(os.environ['PATH'])} TERM={term} LANG=C "
+            "PS1='$ ' bash --norc --noprofile -i")
+        self.wait_for(lambda s: s.text(1).startswith("$"), what="the shell prompt")
+
     def start(self, argv, term="xterm-256color", lang="C", stdin=None, stdout=None,
               extra_env=None):
         """Runs argv in the pane through the recording wrapper.
@@ -332,6 +339,14 @@ def load_golden(path):
         i += 1
     attrs = [[legend[ch] for ch in l[1:-1]] for l in lines[i:i + 25]]
     return Golden(text, attrs)
+
+
+GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
+
+
+def golden(name):
+    """The verified display-memory fixture tests/golden/<name>.screen."""
+    return load_golden(os.path.join(GOLDEN_DIR, name + ".screen"))
 
 
 def expected_look(attr, colours):

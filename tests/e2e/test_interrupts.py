@@ -5,16 +5,14 @@ half typed. The terminal must come back as it was, and the program must
 go on exactly where it stood."""
 
 import os
-import shlex
 import signal
 import time
 import unittest
 
-from harness import Pane, golden_differences, load_golden, screen_differences
+from harness import Pane, golden_differences, golden, screen_differences
 from ptyterm import PtyProgram, pyte
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
-GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
 CREDIT_LINE = "threephase 2.11 - анализ цепей трехфазного тока, учебная программа, 2026"
 
 ENDING = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]
@@ -25,8 +23,6 @@ CRASHING = [signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS]
 OPENING_CORNERS = [(12, 36), (11, 32), (10, 28), (9, 24), (8, 20), (7, 16), (7, 12), (7, 8)]
 
 
-def golden(name):
-    return load_golden(os.path.join(GOLDEN_DIR, name + ".screen"))
 
 
 class InterruptTest(unittest.TestCase):
@@ -139,10 +135,7 @@ class SuspendInAForm(InterruptTest):
     def test_ctrl_z_and_fg_give_back_the_same_screen_and_cell(self):
         pane = Pane()
         self.addCleanup(pane.close)
-        pane.start_shell_command(
-            f"env -i PATH={shlex.quote(os.environ['PATH'])} TERM=tmux-256color LANG=C "
-            "PS1='$ ' bash --norc --noprofile -i")
-        pane.wait_for(lambda s: s.text(1).startswith("$"), what="the shell prompt")
+        pane.start_interactive_shell("tmux-256color")
         pane.literal(f"stty -g > {pane.dir}/before; {PROGRAM}\n")
         self.shows(pane, "shell_main_menu")
         pane.keys("Enter")

@@ -3,23 +3,19 @@ colours and keys, the way out and what it leaves behind, terminal sizes,
 signals, suspending, and running without a terminal."""
 
 import os
-import shlex
 import signal
 import subprocess
 import time
 import unittest
 
-from harness import Pane, golden_differences, load_golden
+from harness import Pane, golden_differences, golden
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
-GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
 CREDIT_LINE = "threephase 2.11 - анализ цепей трехфазного тока, учебная программа, 2026"
 BAR = (0, 7)  # (fg, bg) in terminal colours: black on light grey
 MENU = (15, 5)  # white on magenta
 
 
-def golden(name):
-    return load_golden(os.path.join(GOLDEN_DIR, name + ".screen"))
 
 
 def menu_bar_row(screen, top=1, left=1):
@@ -309,10 +305,7 @@ class Suspend(ProgramTest):
     def test_ctrl_z_gives_the_shell_back_and_fg_redraws(self):
         pane = Pane()
         self.addCleanup(pane.close)
-        pane.start_shell_command(
-            f"env -i PATH={shlex.quote(os.environ['PATH'])} TERM=xterm-256color LANG=C "
-            "PS1='$ ' bash --norc --noprofile -i")
-        pane.wait_for(lambda s: s.text(1).startswith("$"), what="the shell prompt")
+        pane.start_interactive_shell("xterm-256color")
         pane.literal(f"stty -g > {pane.dir}/before; {PROGRAM}\n")
         self.assert_shows(pane, "shell_main_menu")
         pane.keys("Down")

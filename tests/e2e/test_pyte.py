@@ -15,12 +15,11 @@ import os
 import random
 import unittest
 
-from harness import golden_differences, load_golden, screen_differences
+from harness import golden_differences, golden, screen_differences
 from noise import piece_of_nothing
 from ptyterm import PtyProgram, pyte
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
-GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
 
 ENTER, ESC, F1, F5, F10 = b"\r", b"\x1b", b"\x1bOP", b"\x1b[15~", b"\x1b[21~"
 DOWN, UP = b"\x1bOB", b"\x1bOA"
@@ -31,8 +30,6 @@ LOOKS = {
 }
 
 
-def golden(name):
-    return load_golden(os.path.join(GOLDEN_DIR, name + ".screen"))
 
 
 @unittest.skipIf(pyte is None, "pyte is missing (Debian package python3-pyte)")

@@ -11,12 +11,11 @@ import os
 import time
 import unittest
 
-from harness import (DOS_TO_TERMINAL, Pane, Typist, golden_differences, load_golden,
+from harness import (DOS_TO_TERMINAL, Pane, Typist, golden_differences, golden,
                      screen_differences)
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
 TERM = os.environ.get("THREEPHASE_TERM", "xterm-256color")
-GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
 CREDIT_LINE = "threephase 2.11 - анализ цепей трехфазного тока, учебная программа, 2026"
 
 # 16 colours, or 8 with bright ones bold; tmux reports the colour of every
@@ -40,8 +39,6 @@ ABOUT_CELLS = lambda r, c: (5 <= r <= 21 and 11 <= c <= 69) or \
 MENU_BAR_CELLS = lambda r, c: 11 <= r <= 14 and 19 <= c <= 62
 
 
-def golden(name):
-    return load_golden(os.path.join(GOLDEN_DIR, name + ".screen"))
 
 
 def look(dos_fg, dos_bg):
