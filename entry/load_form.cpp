@@ -164,8 +164,8 @@ bool CheckForm() {
   }
 }
 
-// Step 15, after the window is closed: the solver sees an absent circuit
-// as an open one.
+}  // namespace
+
 void MarkAbsentBranches() {
   if (circuit.Z1XL + circuit.Z1R + circuit.Z1Rint + circuit.Z1Xc == 0) {
     circuit.Z1R = shell::ABSENT_BRANCH_R;
@@ -174,8 +174,6 @@ void MarkAbsentBranches() {
     circuit.Z2R = shell::ABSENT_BRANCH_R;
   }
 }
-
-}  // namespace
 
 void LoadForm() {
   do {

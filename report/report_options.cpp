@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "entry/load_form.h"
 #include "shell/circuit_data.h"
 
 namespace report {
@@ -223,8 +224,7 @@ void ApplyToCircuit(const Options& o) {
   c.Z2Xc = o.z2[1];
   c.Z2XL = o.z2[2];
   c.Z2Rint = o.z2[3];
-  if (c.Z1XL + c.Z1R + c.Z1Rint + c.Z1Xc == 0) c.Z1R = shell::ABSENT_BRANCH_R;
-  if (c.Z2XL + c.Z2R + c.Z2Rint + c.Z2Xc == 0) c.Z2R = shell::ABSENT_BRANCH_R;
+  entry::MarkAbsentBranches();
   c.SourceEntered = 1;
   c.LoadEntered = 1;
 }
