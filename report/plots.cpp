@@ -395,8 +395,8 @@ std::string Diagram(const DiagramSpec& d) {
     svg.begin_group("point-" + (p.name.empty() ? std::string("origin") : p.name),
                     Attr("data-x", x) + " " + Attr("data-y", y));
     if (p.mark == Mark::Dot) svg.circle(x, y, 3.5, "#000", Stroke{"#000", 1, ""});
-    if (p.mark == Mark::Ring) svg.circle(x, y, 4, "#fff", Stroke{"#000", 1.6, ""});
-    if (p.mark != Mark::None) layout.block({x - 5, y - 5, x + 5, y + 5});
+    if (p.mark == Mark::Ring) svg.circle(x, y, 5.5, "#fff", Stroke{"#000", 1.6, ""});
+    if (p.mark != Mark::None) layout.block({x - 6.5, y - 6.5, x + 6.5, y + 6.5});
     svg.end_group();
   }
 
@@ -419,16 +419,20 @@ std::string Diagram(const DiagramSpec& d) {
       return AroundPoint(x, y, w, h, free_direction(x, y), p.mark == Mark::None ? 3 : 6);
     });
   }
-  for (const Arrow& a : d.arrows) {
-    if (a.label.empty()) continue;
-    const double x1 = f.x(a.from), y1 = f.y(a.from), x2 = f.x(a.to), y2 = f.y(a.to);
-    if (std::hypot(x2 - x1, y2 - y1) < kZeroPx) {
-      PlaceLabel(svg, layout, a.label + " ≈ 0", a.style.colour, a.id, [&](double w, double h) {
-        return AroundPoint(x1, y1, w, h, free_direction(x1, y1), 6);
-      });
-    } else {
-      PlaceLabel(svg, layout, a.label, a.style.colour, a.id,
-                 [&](double w, double h) { return BesideArrow(x1, y1, x2, y2, w, h); });
+  // A phasor drawn as a point is tied to its point as closely as a point's
+  // name, so it comes before the labels that may slide along their arrows.
+  for (const bool zero : {true, false}) {
+    for (const Arrow& a : d.arrows) {
+      const double x1 = f.x(a.from), y1 = f.y(a.from), x2 = f.x(a.to), y2 = f.y(a.to);
+      if (a.label.empty() || (std::hypot(x2 - x1, y2 - y1) < kZeroPx) != zero) continue;
+      if (zero) {
+        PlaceLabel(svg, layout, a.label + " ≈ 0", a.style.colour, a.id, [&](double w, double h) {
+          return AroundPoint(x1, y1, w, h, free_direction(x1, y1), 6);
+        });
+      } else {
+        PlaceLabel(svg, layout, a.label, a.style.colour, a.id,
+                   [&](double w, double h) { return BesideArrow(x1, y1, x2, y2, w, h); });
+      }
     }
   }
 
