@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "report/svg.h"
 
@@ -122,7 +123,7 @@ std::vector<Box> AroundPoint(double x, double y, double w, double h, double pref
   for (const double gap : {3.0, 9.0, 18.0, 30.0, 46.0}) {
     for (int k = 0; k < 16; ++k) {
       const int turn = (k + 1) / 2 * (k % 2 ? 1 : -1);  // 0, +1, -1, +2, -2 ...
-      const double a = prefer + turn * M_PI / 8;
+      const double a = prefer + turn * std::numbers::pi / 8;
       const double dx = std::cos(a), dy = -std::sin(a);
       const double reach = clear + gap + w / 2 * std::fabs(dx) + h / 2 * std::fabs(dy);
       out.push_back(Centred(x + dx * reach, y + dy * reach, w, h));
@@ -296,12 +297,12 @@ constexpr double kZeroPx = 1.0;
 // The way from a point that runs clearest of the lines meeting there: the
 // middle of the widest gap between them.
 double FreeDirection(const std::vector<double>& directions) {
-  if (directions.empty()) return -M_PI / 4;
+  if (directions.empty()) return -std::numbers::pi / 4;
   std::vector<double> d = directions;
   std::sort(d.begin(), d.end());
-  double best_gap = -1, best = -M_PI / 4;
+  double best_gap = -1, best = -std::numbers::pi / 4;
   for (size_t i = 0; i < d.size(); ++i) {
-    const double next = i + 1 < d.size() ? d[i + 1] : d[0] + 2 * M_PI;
+    const double next = i + 1 < d.size() ? d[i + 1] : d[0] + 2 * std::numbers::pi;
     if (next - d[i] > best_gap) {
       best_gap = next - d[i];
       best = d[i] + best_gap / 2;
