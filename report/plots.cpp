@@ -77,6 +77,8 @@ Step StepAtMost(double x) {
 
 std::string Attr(const std::string& name, double v) { return name + "=\"" + Exact(v) + "\""; }
 
+Box Centred(double cx, double cy, double w, double h) { return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2}; }
+
 // Labels are placed one at a time, each at the cheapest of its candidate
 // places: clear of the labels, arrow heads and markers already there, and
 // crossing as few lines as it can.
@@ -89,14 +91,26 @@ class LabelLayout {
     Box best = candidates.front();
     double best_cost = 1e300;
     for (size_t i = 0; i < candidates.size(); ++i) {
-      const Box& b = candidates[i];
-      double cost = 0.1 * static_cast<double>(i);
-      if (b.x0 < room_.x0 || b.y0 < room_.y0 || b.x1 > room_.x1 || b.y1 > room_.y1) cost += 1e6;
-      for (const Box& o : blocks_) cost += Intersect(b, o) ? 1e4 : 0;
-      for (const Segment& s : lines_) cost += SegmentHitsBox(s.x1, s.y1, s.x2, s.y2, b) ? s.cost : 0;
-      if (cost < best_cost) {
-        best_cost = cost;
-        best = b;
+      const double c = cost(candidates[i]) + 0.1 * static_cast<double>(i);
+      if (c < best_cost) {
+        best_cost = c;
+        best = candidates[i];
+      }
+    }
+    // Crowded all round: the free place nearest the first choice, ring by
+    // ring, rather than a label over another.
+    const double w = best.x1 - best.x0, h = best.y1 - best.y0;
+    const double cx = (candidates.front().x0 + candidates.front().x1) / 2;
+    const double cy = (candidates.front().y0 + candidates.front().y1) / 2;
+    for (double r = 6; best_cost >= kHard && r <= 240; r += 6) {
+      for (int k = 0; k < 24; ++k) {
+        const double a = k * std::numbers::pi / 12;
+        const Box b = Centred(cx + r * std::cos(a), cy + r * std::sin(a), w, h);
+        const double c = cost(b);
+        if (c < best_cost) {
+          best_cost = c;
+          best = b;
+        }
       }
     }
     block(best);
@@ -104,17 +118,23 @@ class LabelLayout {
   }
 
  private:
+  static constexpr double kHard = 1e4;  // for each label, head or marker covered
   struct Segment {
     double x1, y1, x2, y2, cost;
   };
+  double cost(const Box& b) const {
+    double c = 0;
+    if (b.x0 < room_.x0 || b.y0 < room_.y0 || b.x1 > room_.x1 || b.y1 > room_.y1) c += 100 * kHard;
+    for (const Box& o : blocks_) c += Intersect(b, o) ? kHard : 0;
+    for (const Segment& s : lines_) c += SegmentHitsBox(s.x1, s.y1, s.x2, s.y2, b) ? s.cost : 0;
+    return c;
+  }
   Box room_;
   std::vector<Box> blocks_;
   std::vector<Segment> lines_;
 };
 
 constexpr double kPad = 2;  // kept free around every placed label
-
-Box Centred(double cx, double cy, double w, double h) { return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2}; }
 
 // Boxes of w x h around a point in 16 directions, the preferred direction
 // (radians, counter-clockwise from +1) first, at growing distances.

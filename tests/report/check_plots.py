@@ -18,6 +18,10 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 REPORT = sys.argv[1]
+# check_plots.py REPORT --random N [SEED]: N random circuits the forms
+# accept instead of the fixed set below, to measure the pictures beyond it.
+RANDOM = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == "--random" else 0
+SEED = int(sys.argv[4]) if len(sys.argv) > 4 else 1
 SVG = "{http://www.w3.org/2000/svg}"
 
 CIRCUITS = [
@@ -112,6 +116,16 @@ def number(text):
 def on_125_grid(v):
     mantissa = v / 10 ** math.floor(math.log10(v) + 1e-9)
     return min(abs(mantissa - m) for m in (1, 2, 5)) < 1e-9
+
+
+def angle_tolerance(mag, deg):
+    """How far off, relative to its length, a phasor built from the table's
+    magnitude and angle may be: the table gives the angle 0 to a phasor
+    within 0.01 rad of the positive real axis, and to one whose parts are
+    both below 0.01 whatever its direction."""
+    if float(deg) != 0:
+        return 0.0006
+    return 2.0 if float(mag) < 0.0142 else 0.01
 
 
 def polar(mag, deg):
@@ -251,8 +265,12 @@ def check_diagram(name, root, row, zline, styles):
             ex, ey = a["E_" + ph][2], a["E_" + ph][3]
             want = (ex - k * drop.real, ey + k * drop.imag)
             got = a["U_" + ph][2:]
-            if math.dist(want, got) > max(1.0, 2e-6 * k * abs(cur * zline) * 1e3):
+            if math.dist(want, got) > 1 + k * abs(drop) * angle_tolerance(row[f"I{ph}_A"], row[f"I{ph}_deg"]):
                 fail(f"{name}: U_{ph} ends at {got}, want {want} (E_{ph} less the line drop)")
+            u = polar(row[f"U{ph}_V"], row[f"U{ph}_deg"])
+            drawn = (a["U_" + ph][2] - a["U_" + ph][0], a["U_" + ph][3] - a["U_" + ph][1])
+            if math.dist(drawn, (k * u.real, -k * u.imag)) > 1 + k * abs(u) * angle_tolerance(row[f"U{ph}_V"], row[f"U{ph}_deg"]):
+                fail(f"{name}: U_{ph} drawn as {drawn}, the table has {u}")
             if math.dist(a["U_" + ph][:2], a["U_nN"][2:]) > 1e-9:
                 fail(f"{name}: U_{ph} does not start at n")
             # The line drop runs from the load terminal to the EMF's tip.
@@ -265,13 +283,8 @@ def check_diagram(name, root, row, zline, styles):
         unn = polar(row["UnN_V"], row["UnN_deg"])
         o = a["U_nN"][:2]
         tip = (o[0] + k * unn.real, o[1] - k * unn.imag)
-        # The table gives the angle 0 to a phasor whose parts are both below
-        # 0.01, and to one within 0.01 rad of the positive real axis.
-        snapped = float(row["UnN_deg"]) == 0
-        tolerance = k * abs(unn) * (0.01 if snapped else 0.0006) + 1
-        if not (snapped and abs(unn) < 0.0142) and math.dist(tip, a["U_nN"][2:]) > tolerance:
+        if math.dist(tip, a["U_nN"][2:]) > 1 + k * abs(unn) * angle_tolerance(row["UnN_V"], row["UnN_deg"]):
             fail(f"{name}: U_nN tip {a['U_nN'][2:]} want {tip}")
-        zero_phasors = ["U_nN"] if math.dist(*[a["U_nN"][:2], a["U_nN"][2:]]) < 1 else []
     else:
         o = a["I_A"][:2]
         total = [0.0, 0.0]
@@ -290,8 +303,8 @@ def check_diagram(name, root, row, zline, styles):
             got_len = math.dist(a["I_" + ph][:2], a["I_" + ph][2:]) / k
             if abs(got_len - want) > 1e-4 * max(want, units):
                 fail(f"{name}: I_{ph} length {got_len}, table {want}")
-        zero_phasors = [ph for ph in ("I_A", "I_N") if math.dist(a[ph][:2], a[ph][2:]) < 1]
 
+    zero_phasors = [i for i, ends in a.items() if math.dist(ends[:2], ends[2:]) < 1]
     # Labels: beside their own arrow or point, clear of every arrow head and
     # marker, and a phasor too short to draw says so.
     labels = {t.get("data-for"): t for t in root.iter(SVG + "text") if t.get("data-for")}
@@ -414,6 +427,28 @@ def render(workdir):
             fail(f"{name}: rsvg-convert failed: {run.stderr}")
 
 
+def random_circuits(n, seed):
+    import random
+    rnd = random.Random(seed)
+    values = [0.001, 0.01, 0.1, 0.5, 1, 2, 5, 10, 20, 50, 100, 300, 999]
+    branch_values = [0, 0, 0.001, 0.1, 1, 5, 10, 30, 100, 999]
+    out = []
+    while len(out) < n:
+        z = [[rnd.choice(branch_values) for _ in range(4)] for _ in range(2)]
+        for b in z:
+            if b[3] and not b[2]:
+                b[3] = 0  # an internal resistance needs an inductor
+        if not any(z[0] + z[1]):
+            continue
+        pair = lambda: "%g,%g" % (rnd.choice(values), rnd.choice(values))
+        out.append((f"random {len(out)}", "%g" % rnd.choice(values), pair(), pair(),
+                    ",".join("%g" % v for v in z[0]), ",".join("%g" % v for v in z[1])))
+    return out
+
+
+if RANDOM:
+    CIRCUITS = random_circuits(RANDOM, SEED)
+
 for i, c in enumerate(CIRCUITS):
     with tempfile.TemporaryDirectory() as d:
         zeros = check_circuit(c, d)
@@ -424,5 +459,7 @@ for i, c in enumerate(CIRCUITS):
         if i == 0:
             render(d)
 
+if RANDOM:
+    print(f"{len(set(f.split(' ')[1] for f in failures if f.startswith('random')))} of {RANDOM} circuits had a failure")
 print(f"{0 if failures else 1} passed, {len(failures)} failed")
 sys.exit(1 if failures else 0)
