@@ -508,7 +508,7 @@ std::string VoltageCurves(const std::vector<PhasorRow>& rows) {
   const std::string circuit = rows.empty() ? "" : rows.front().circuit;
   return Curves(rows, "Напряжения фаз нагрузки и смещения нейтрали",
                 Described(circuit) +
-                    "Действующие значения напряжений нагрузки U_A, U_B, U_C и смещения нейтрали U_nN, В, "
+                    "Действующие значения напряжений нагрузки UA, UB, UC и смещения нейтрали UnN, В, "
                     "при двенадцати значениях коэффициента загрузки фазы A β от 10⁻¹⁰ до 10.",
                 "U, В", s);
 }
@@ -524,7 +524,7 @@ std::string CurrentCurves(const std::vector<PhasorRow>& rows) {
   const std::string circuit = rows.empty() ? "" : rows.front().circuit;
   return Curves(rows, "Линейные токи и ток нейтрального провода",
                 Described(circuit) +
-                    "Действующие значения линейных токов I_A, I_B, I_C и тока нейтрального провода I_N, А, "
+                    "Действующие значения линейных токов IA, IB, IC и тока нейтрального провода IN, А, "
                     "при двенадцати значениях коэффициента загрузки фазы A β от 10⁻¹⁰ до 10.",
                 "I, А", s);
 }
@@ -537,7 +537,7 @@ std::string VoltageDiagram(const PhasorRow& r) {
   d.title = "Топографическая диаграмма напряжений, β = " + BetaTitle(r.beta);
   d.desc = Described(r.circuit) + "Коэффициент загрузки фазы A β = " + BetaTitle(r.beta) +
            ". Точки: N — нейтраль источника, n — нейтраль нагрузки, A, B, C — зажимы источника, "
-           "a, b, c — зажимы нагрузки; ЭДС от N к A, B, C, смещение нейтрали U_nN от N к n, "
+           "a, b, c — зажимы нагрузки; ЭДС от N к A, B, C, смещение нейтрали UnN от N к n, "
            "напряжения нагрузки от n к a, b, c, падения напряжения в линии от a, b, c к A, B, C.";
   d.unit = "В";
   d.extent = {N, E[0], E[1], E[2], n, load[0], load[1], load[2]};
@@ -566,8 +566,8 @@ std::string CurrentDiagram(const PhasorRow& r) {
   DiagramSpec d;
   d.title = "Векторная диаграмма токов, β = " + BetaTitle(r.beta);
   d.desc = Described(r.circuit) + "Коэффициент загрузки фазы A β = " + BetaTitle(r.beta) +
-           ". Линейные токи I_A, I_B, I_C и ток нейтрального провода I_N из начала координат; "
-           "I_N построен и как сумма I_A + I_B + I_C.";
+           ". Линейные токи IA, IB, IC и ток нейтрального провода IN из начала координат; "
+           "IN построен и как сумма IA + IB + IC.";
   d.unit = "А";
   d.extent = {O, r.IA, r.IB, r.IC, r.IN, r.IA + r.IB};
   // IN = IA + IB + IC, built tip to tail in thin lines under the phasors.

@@ -248,7 +248,8 @@ def check_diagram(name, root, row, zline, styles):
     if abs(float(drawn.get("x2")) - float(drawn.get("x1")) - px) > 0.002:
         fail(f"{name}: scale bar drawn {drawn.get('x1')}..{drawn.get('x2')}, {px} px")
     k = px / units
-    heads = [(i, grp) for i, grp in g.items() if grp.get("data-x1") is not None]
+    # Arrow heads, phasors drawn as points and the star points' markers.
+    heads = [(i, grp) for i, grp in g.items() if grp.get("data-x1") is not None or i.startswith("point-")]
 
     if "vectors-voltages-" in name:
         # The EMFs from N at the diagram's scale: the bar is right.
@@ -333,7 +334,7 @@ def check_diagram(name, root, row, zline, styles):
                     xy = [(cx - r, cy - r), (cx + r, cy + r)]
                 hb = (min(q[0] for q in xy), min(q[1] for q in xy), max(q[0] for q in xy), max(q[1] for q in xy))
                 if overlap(box, hb):
-                    fail(f"{name}: label '{text_string(t)}' covers the head of {ident}")
+                    fail(f"{name}: label '{text_string(t)}' covers the head or marker of {ident}")
     return zero_phasors
 
 
