@@ -5,14 +5,14 @@
 #include <string>
 
 #include "calc/circuit_solver.h"
-#include "results/format_mask.h"
-#include "shell/circuit_data.h"
+#include "model/circuit_data.h"
+#include "model/format_mask.h"
 
 namespace {
 
 void SetUpCircuit() {
-  shell::CircuitData& c = shell::circuit;
-  c = shell::CircuitData{};
+  model::CircuitData& c = model::circuit;
+  c = model::CircuitData{};
   constexpr float kFactors[12] = {1e-10f, 0.5f, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   for (int k = 1; k <= 12; ++k) c.LoadFactor[k] = kFactors[k - 1];
   c.Pi = 3.1415926f;
@@ -34,7 +34,7 @@ void SetUpCircuit() {
 
 void BM_ResultsStep(benchmark::State& state) {
   SetUpCircuit();
-  const shell::CircuitData& c = shell::circuit;
+  const model::CircuitData& c = model::circuit;
   for (auto _ : state) {
     calc::PrepareCircuit();
     for (int16_t k = 1; k <= 12; ++k) calc::SolveLoadFactor(k);
@@ -42,10 +42,10 @@ void BM_ResultsStep(benchmark::State& state) {
     for (int p = 0; p < 4; ++p) {
       const char* voltage_mask = p == 3 ? "####.###" : "#####.##";
       for (int k = 1; k <= 12; ++k) {
-        chars += results::FormatMask(c.UResult[2 * p + 1][k], voltage_mask).size();
-        chars += results::FormatMask(c.UResult[2 * p + 2][k], "####.###").size();
-        chars += results::FormatMask(c.IResult[2 * p + 1][k], "#####.##").size();
-        chars += results::FormatMask(c.IResult[2 * p + 2][k], "####.###").size();
+        chars += model::FormatMask(c.UResult[2 * p + 1][k], voltage_mask).size();
+        chars += model::FormatMask(c.UResult[2 * p + 2][k], "####.###").size();
+        chars += model::FormatMask(c.IResult[2 * p + 1][k], "#####.##").size();
+        chars += model::FormatMask(c.IResult[2 * p + 2][k], "####.###").size();
       }
     }
     benchmark::DoNotOptimize(chars);

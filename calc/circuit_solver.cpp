@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "calc/complex_functions.h"
-#include "shell/circuit_data.h"
+#include "model/circuit_data.h"
 
 namespace calc {
 namespace {
@@ -35,13 +35,13 @@ Complex Emf(float magnitude, float angle) {
 // A series circuit: resistor, the capacitor's loss resistance and the
 // coil's own resistance; the coil counts positive, the capacitor negative.
 Complex LoadCircuit(float r, float xc, float xl, float rint) {
-  return {static_cast<float>(shell::CAP_LOSS_TANGENT * xc + r + rint), Sub(xl, xc)};
+  return {static_cast<float>(model::CAP_LOSS_TANGENT * xc + r + rint), Sub(xl, xc)};
 }
 
 }  // namespace
 
 void PrepareCircuit() {
-  const shell::CircuitData& c = shell::circuit;
+  const model::CircuitData& c = model::circuit;
   SolverState& s = solver;
   s.Zline = {c.LineR, c.LineX};
   s.Zn = {c.NeutralR, c.NeutralX};
@@ -59,7 +59,7 @@ void PrepareCircuit() {
 }
 
 void SolveLoadFactor(int16_t k) {
-  shell::CircuitData& c = shell::circuit;
+  model::CircuitData& c = model::circuit;
   SolverState& s = solver;
   auto& u = c.UResult;
   auto& i = c.IResult;

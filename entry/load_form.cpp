@@ -4,25 +4,25 @@
 #include <string>
 
 #include "entry/check_menu.h"
+#include "entry/incomplete_message.h"
 #include "entry/input_number.h"
 #include "entry/screen_frame.h"
 #include "entry/source_form.h"
 #include "help/help_windows.h"
+#include "model/circuit_rules.h"
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
 #include "screen/choice_menu.h"
 #include "screen/window_stack.h"
 #include "screen/window_text.h"
-#include "shell/circuit_data.h"
-#include "shell/incomplete_message.h"
 
 namespace entry {
 namespace {
 
 using platform::Cp866;
-using shell::circuit;
-using shell::CircuitData;
-using shell::work;
+using model::circuit;
+using model::CircuitData;
+using model::work;
 
 constexpr int16_t kTableCol = 6;
 constexpr int16_t kBranches = 2;
@@ -147,13 +147,11 @@ bool CheckForm() {
   for (;;) {
     // 11. The internal resistances do not count: one can only be non-zero
     // together with its XL.
-    const float sum = circuit.Z2R + circuit.Z1R + circuit.Z1XL + circuit.Z2XL + circuit.Z1Xc +
-                      circuit.Z2Xc;
-    circuit.LoadEntered = sum > 0 ? 1 : 0;
+    circuit.LoadEntered = model::FNLoadComplete(circuit);
     // 12.
     if (circuit.LoadEntered == 0) {
       screen::RemoveWindow();
-      shell::ShowDataIncomplete();
+      entry::ShowDataIncomplete();
       return false;
     }
     switch (RunCheckDialog()) {
@@ -166,22 +164,13 @@ bool CheckForm() {
 
 }  // namespace
 
-void MarkAbsentBranches() {
-  if (circuit.Z1XL + circuit.Z1R + circuit.Z1Rint + circuit.Z1Xc == 0) {
-    circuit.Z1R = shell::ABSENT_BRANCH_R;
-  }
-  if (circuit.Z2XL + circuit.Z2R + circuit.Z2Rint + circuit.Z2Xc == 0) {
-    circuit.Z2R = shell::ABSENT_BRANCH_R;
-  }
-}
-
 void LoadForm() {
   do {
     EnterForm();
   } while (!CheckForm());
   // 15.
   screen::RemoveWindow();
-  MarkAbsentBranches();
+  model::MarkAbsentBranches(circuit);
 }
 
 }  // namespace entry

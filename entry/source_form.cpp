@@ -7,24 +7,24 @@
 #include <string>
 
 #include "entry/check_menu.h"
+#include "entry/incomplete_message.h"
 #include "entry/input_number.h"
 #include "entry/screen_frame.h"
 #include "help/help_windows.h"
+#include "model/circuit_rules.h"
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
 #include "screen/choice_menu.h"
 #include "screen/window_stack.h"
 #include "screen/window_text.h"
-#include "shell/circuit_data.h"
-#include "shell/incomplete_message.h"
 
 namespace entry {
 namespace {
 
 using platform::Cp866;
-using shell::circuit;
-using shell::CircuitData;
-using shell::work;
+using model::circuit;
+using model::CircuitData;
+using model::work;
 
 constexpr int16_t kCellRow = 8;
 constexpr int16_t kTableCol = 9;
@@ -133,13 +133,11 @@ DialogResult RunCheckDialog() {
 bool CheckForm() {
   for (;;) {
     // 7. None of the values can be negative: all five are non-zero.
-    const float product =
-        circuit.LineR * circuit.SourceEmf * circuit.LineX * circuit.NeutralR * circuit.NeutralX;
-    circuit.SourceEntered = product > 0 ? 1 : 0;
+    circuit.SourceEntered = model::FNSourceComplete(circuit);
     // 8.
     if (circuit.SourceEntered == 0) {
       screen::RemoveWindow();
-      shell::ShowDataIncomplete();
+      entry::ShowDataIncomplete();
       return false;
     }
     switch (RunCheckDialog()) {

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "entry/load_form.h"
-#include "shell/circuit_data.h"
+#include "model/circuit_rules.h"
 
 namespace report {
 namespace {
@@ -210,7 +209,7 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, Pars
 }
 
 void ApplyToCircuit(const Options& o) {
-  auto& c = shell::circuit;
+  auto& c = model::circuit;
   c.SourceEmf = o.emf;
   c.LineR = o.line[0];
   c.LineX = o.line[1];
@@ -224,7 +223,7 @@ void ApplyToCircuit(const Options& o) {
   c.Z2Xc = o.z2[1];
   c.Z2XL = o.z2[2];
   c.Z2Rint = o.z2[3];
-  entry::MarkAbsentBranches();
+  model::MarkAbsentBranches(c);
   c.SourceEntered = 1;
   c.LoadEntered = 1;
 }

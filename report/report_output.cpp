@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include "calc/circuit_solver.h"
-#include "results/format_mask.h"
-#include "shell/circuit_data.h"
-#include "shell/main_loop.h"
+#include "model/circuit_rules.h"
+#include "model/format_mask.h"
 
 namespace report {
 namespace {
@@ -48,11 +47,11 @@ std::string FloatText(float v) {
 }
 
 Solution Solve(const Options& options) {
-  shell::StartUp();  // the load factors and Pi, as the program has them
+  model::SetCircuitConstants(model::circuit);
   ApplyToCircuit(options);
   calc::PrepareCircuit();
   Solution s;
-  const auto& c = shell::circuit;
+  const auto& c = model::circuit;
   const auto& v = calc::solver;
   s.Z1 = P(v.Z1);
   s.Z2 = P(v.Z2);
@@ -100,11 +99,11 @@ std::string TextTables(const Solution& s) {
     out += pad("β", 4) + "  " + pad(vname + ", В", 9) + "  " + pad("ψ, °", 9) + "  " +
            pad(iname + ", А", 9) + "  " + pad("ψ, °", 9) + "\n";
     for (int k = 1; k <= 12; ++k) {
-      out += results::FormatMask(s.beta[k], "##.#") + "  " +
-             pad(results::FormatMask(s.U[2 * p + 1][k], page.voltage_mask), 9) + "  " +
-             pad(results::FormatMask(s.U[2 * p + 2][k], "####.###"), 9) + "  " +
-             pad(results::FormatMask(s.I[2 * p + 1][k], "#####.##"), 9) + "  " +
-             pad(results::FormatMask(s.I[2 * p + 2][k], "####.###"), 9) + "\n";
+      out += model::FormatMask(s.beta[k], "##.#") + "  " +
+             pad(model::FormatMask(s.U[2 * p + 1][k], page.voltage_mask), 9) + "  " +
+             pad(model::FormatMask(s.U[2 * p + 2][k], "####.###"), 9) + "  " +
+             pad(model::FormatMask(s.I[2 * p + 1][k], "#####.##"), 9) + "  " +
+             pad(model::FormatMask(s.I[2 * p + 2][k], "####.###"), 9) + "\n";
     }
     if (p < 3) out += "\n";
   }
@@ -150,7 +149,7 @@ std::string JsonReport(const Options& o, const Solution& s) {
   };
   j += "    \"z1_ohm\": " + branch(o.z1) + ",\n";
   j += "    \"z2_ohm\": " + branch(o.z2) + ",\n";
-  j += "    \"capacitor_loss_tangent\": " + Json(shell::CAP_LOSS_TANGENT) + "\n  },\n";
+  j += "    \"capacitor_loss_tangent\": " + Json(model::CAP_LOSS_TANGENT) + "\n  },\n";
   j += "  \"impedances_ohm\": {\n";
   j += "    \"Z1\": " + JsonComplex(s.Z1) + ",\n";
   j += "    \"Z2\": " + JsonComplex(s.Z2) + ",\n";

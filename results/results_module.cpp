@@ -3,14 +3,14 @@
 #include <string_view>
 
 #include "calc/circuit_solver.h"
+#include "entry/incomplete_message.h"
 #include "help/help_windows.h"
+#include "model/circuit_data.h"
+#include "model/format_mask.h"
 #include "platform/cp866.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
-#include "results/format_mask.h"
-#include "shell/circuit_data.h"
-#include "shell/incomplete_message.h"
 
 namespace results {
 namespace {
@@ -35,7 +35,7 @@ std::string Repeat(std::string_view utf8, int times) {
 // its field into the next one, which is written afterwards; it never runs
 // past the row.
 void PutNumber(int16_t row, int16_t col, float value, const std::string& mask) {
-  std::string text = FormatMask(value, mask);
+  std::string text = model::FormatMask(value, mask);
   const size_t room = static_cast<size_t>(platform::kColumns - col + 1);
   if (text.size() > room) text.resize(room);
   console.locate(row, col);
@@ -99,7 +99,7 @@ void DrawResultsPanel() {
 }
 
 void PrintResultPage() {
-  const shell::CircuitData& c = shell::circuit;
+  const model::CircuitData& c = model::circuit;
   paging.CurrentMask = "#####.##";
   paging.AngleMask = "####.###";
   const Page& page = kPages[paging.ResultPage];
@@ -107,7 +107,7 @@ void PrintResultPage() {
   paging.VoltageMask = page.voltage_mask;
   const int p = paging.ResultPage;
   console.color(11, 0);
-  int16_t& k = shell::work.Idx;
+  int16_t& k = model::work.Idx;
   for (k = 1; k <= 12; ++k) {
     const int16_t row = static_cast<int16_t>(k + 9);
     PutNumber(row, 23, c.UResult[2 * p + 1][k], paging.VoltageMask);
@@ -120,8 +120,8 @@ void PrintResultPage() {
 void ResultsModule() {
   platform::keyboard.bind(platform::Trap::F1, help::OnKeyHelpResults);
   platform::keyboard.enable(platform::Trap::F1, true);
-  if (shell::circuit.LoadEntered * shell::circuit.SourceEntered == 0) {
-    shell::ShowDataIncomplete();
+  if (model::circuit.LoadEntered * model::circuit.SourceEntered == 0) {
+    entry::ShowDataIncomplete();
     return;
   }
   calc::PrepareCircuit();
@@ -129,9 +129,9 @@ void ResultsModule() {
 
   // The load-factor column fills as each row is solved; no other value
   // shows before all twelve are.
-  int16_t& k = shell::work.Idx;
+  int16_t& k = model::work.Idx;
   for (k = 1; k <= 12; ++k) {
-    Put(static_cast<int16_t>(k + 9), 11, 13, 0, FormatMask(shell::circuit.LoadFactor[k], "##.#"));
+    Put(static_cast<int16_t>(k + 9), 11, 13, 0, model::FormatMask(model::circuit.LoadFactor[k], "##.#"));
     // A function key pressed now runs before this row is solved.
     platform::keyboard.step();
     calc::SolveLoadFactor(k);

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "model/circuit_data.h"
 #include "platform/keyboard.h"
 #include "screen/choice_menu.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
 #include "tests/entry/entry_script.h"
 #include "tests/support/session.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 using namespace testing_support;
 using namespace entry_script;
-using shell::circuit;
+using model::circuit;
 
 // Z1 R, Xc, XL, Rint, then the same for Z2.
 std::vector<float> LoadValues() {
@@ -22,7 +22,7 @@ std::vector<float> LoadValues() {
           circuit.Z2R, circuit.Z2Xc, circuit.Z2XL, circuit.Z2Rint};
 }
 
-constexpr float kAbsent = shell::ABSENT_BRANCH_R;
+constexpr float kAbsent = model::ABSENT_BRANCH_R;
 
 // Screen row of a circuit, screen column of a cell.
 constexpr int kRow[3] = {0, 12, 14};
@@ -198,7 +198,7 @@ TEST(LoadForm, BranchNumbers) {
     for (int i = 0; i < 4; ++i) expected[(changed - 1) * 4 + i] = 0;
     expected[(changed - 1) * 4] = 9;
     EXPECT_EQ(LoadValues(), expected);
-    EXPECT_EQ(shell::work.Idx, changed);
+    EXPECT_EQ(model::work.Idx, changed);
     EXPECT_EQ(reopened, c.branch == 0);
     EXPECT_TRUE(MainMenuOn(1));
   }

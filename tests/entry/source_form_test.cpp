@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "model/circuit_data.h"
 #include "platform/keyboard.h"
 #include "screen/choice_menu.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
 #include "tests/entry/entry_script.h"
 #include "tests/support/session.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 using namespace testing_support;
 using namespace entry_script;
-using shell::circuit;
+using model::circuit;
 
 // Screen columns of the five cells on row 15, in element order.
 constexpr int kCellCol[5] = {20, 30, 39, 50, 60};
@@ -43,14 +43,14 @@ std::vector<Key> OpenAndType(std::initializer_list<std::string> values) {
 void PresetLoad() {
   circuit.Z1R = 10;
   circuit.Z2Xc = 20;
-  circuit.Z2R = shell::ABSENT_BRANCH_R;
+  circuit.Z2R = model::ABSENT_BRANCH_R;
   circuit.LoadEntered = 1;
 }
 
 void ExpectLoadUntouched() {
   EXPECT_EQ(circuit.Z1R, 10);
   EXPECT_EQ(circuit.Z2Xc, 20);
-  EXPECT_EQ(circuit.Z2R, shell::ABSENT_BRANCH_R);
+  EXPECT_EQ(circuit.Z2R, model::ABSENT_BRANCH_R);
   EXPECT_EQ(circuit.LoadEntered, 1);
 }
 
@@ -69,7 +69,7 @@ TEST(SourceForm, AcceptedAtOnceBackToTheMenuOnEntryOne) {
   EXPECT_TRUE(menu_on_one);
   EXPECT_EQ(SourceValues(), (std::vector<float>{220, 0.5f, 1.2f, 3, 4.5f}));
   EXPECT_EQ(circuit.SourceEntered, 1);
-  EXPECT_EQ(shell::work.FormDone, 1);
+  EXPECT_EQ(model::work.FormDone, 1);
   ExpectLoadUntouched();
 }
 
@@ -205,7 +205,7 @@ TEST(SourceForm, ElementNumbers) {
     std::vector<float> expected = {11, 12, 13, 14, 15};
     expected[changed - 1] = 9;
     EXPECT_EQ(SourceValues(), expected);
-    EXPECT_EQ(shell::work.Idx, changed);
+    EXPECT_EQ(model::work.Idx, changed);
     EXPECT_EQ(reopened, c.element == 0);
     EXPECT_EQ(s.keys().beeps, 0);
     EXPECT_TRUE(MainMenuOn(1));

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "entry/incomplete_message.h"
 #include "help/about.h"
 #include "help/help_windows.h"
 #include "platform/cp866.h"
@@ -9,7 +10,6 @@
 #include "platform/keyboard.h"
 #include "screen/choice_menu.h"
 #include "screen/window_stack.h"
-#include "shell/incomplete_message.h"
 #include "shell/main_loop.h"
 #include "tests/support/golden.h"
 #include "tests/support/session.h"
@@ -128,7 +128,7 @@ TEST(IncompleteMessage, AnyKeyClosesItAndTrappedKeysRunFirst) {
     Session s;
     s.start_up();
     s.type(closer);
-    s.run(shell::ShowDataIncomplete);
+    s.run(entry::ShowDataIncomplete);
     EXPECT_TRUE(s.keys().script_done());
     EXPECT_EQ(screen::CurrentWindow(), 0);
     // The error frame stays.
@@ -139,7 +139,7 @@ TEST(IncompleteMessage, AnyKeyClosesItAndTrappedKeysRunFirst) {
   Session s;
   s.start_up();
   s.type({kF5, kEsc});
-  const auto out = s.run(shell::ShowDataIncomplete);
+  const auto out = s.run(entry::ShowDataIncomplete);
   EXPECT_TRUE(out.script_ended);
   EXPECT_TRUE(WindowOpenAt(1, 11, 24));
   EXPECT_EQ(Text(13, 27, 22), "Не все данные введены!");

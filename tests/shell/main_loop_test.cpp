@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "model/circuit_data.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "screen/choice_menu.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
 #include "shell/main_loop.h"
 #include "tests/support/golden.h"
 #include "tests/support/session.h"
@@ -12,7 +12,7 @@
 namespace {
 
 using namespace testing_support;
-using shell::circuit;
+using model::circuit;
 
 // True once the main menu waits with its bar on `item`.
 auto MenuShownOn(int item) {

@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "model/circuit_data.h"
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/misuse.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
 #include "shell/main_loop.h"
+#include "tests/support/session.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ class Checker : public screen::WindowProbe {
     }
     for (int q = 1; q <= 8; ++q)
       for (int k = 1; k <= 12; ++k)
-        if (!Finite(shell::circuit.UResult[q][k]) || !Finite(shell::circuit.IResult[q][k]))
+        if (!Finite(model::circuit.UResult[q][k]) || !Finite(model::circuit.IResult[q][k]))
           Fail("non-finite result");
   }
 
@@ -123,7 +124,7 @@ class Checker : public screen::WindowProbe {
   // those it accepted. (Inside a form they are legitimately anything typed,
   // even a refused 4550 until the message bar is dismissed.)
   void check_main_menu() {
-    using shell::circuit;
+    using model::circuit;
     if (screen::CurrentWindow() != 1 || !IsMainMenu(1)) return;
     ++main_menus;
     if (circuit.SourceEntered == 1) {
@@ -138,7 +139,7 @@ class Checker : public screen::WindowProbe {
         if (!(v >= 0 && v <= 999)) Fail("load value out of range: " + std::to_string(v));
       }
       for (float r : {circuit.Z1R, circuit.Z2R}) {
-        if (!((r >= 0 && r <= 999) || r == shell::ABSENT_BRANCH_R)) Fail("load R out of range");
+        if (!((r >= 0 && r <= 999) || r == model::ABSENT_BRANCH_R)) Fail("load R out of range");
       }
       if (circuit.Z1XL == 0 && circuit.Z1Rint != 0) Fail("Z1 Rint without XL");
       if (circuit.Z2XL == 0 && circuit.Z2Rint != 0) Fail("Z2 Rint without XL");
@@ -222,7 +223,7 @@ RunResult RunOnce(const std::vector<SoakKey>& keys) {
   while (start <= keys.size()) {
     const std::vector<SoakKey> rest(keys.begin() + static_cast<long>(start), keys.end());
     SoakBackend backend(rest, checker);
-    shell::ResetProgram();
+    testing_support::ResetProgram();
     platform::SetBackend(&backend);
     screen::window_probe = &checker;
     bool exited = false;
@@ -313,7 +314,7 @@ TEST(Soak, RandomKeyStreamsKeepTheProgramSound) {
 TEST(Soak, CheckerCatchesAWindowThatDoesNotRestore) {
   Checker checker;
   platform::HeadlessBackend backend;
-  shell::ResetProgram();
+  testing_support::ResetProgram();
   platform::SetBackend(&backend);
   screen::CreateWindowStack();
   screen::window_probe = &checker;
@@ -321,11 +322,11 @@ TEST(Soak, CheckerCatchesAWindowThatDoesNotRestore) {
   screen::win.WinSaveBuf[3] ^= 0x0100;  // a corrupted save block
   EXPECT_THROW(screen::RemoveWindow(), Failure);
   screen::window_probe = nullptr;
-  shell::circuit.SourceEntered = 1;
-  shell::circuit.SourceEmf = 1000;
+  model::circuit.SourceEntered = 1;
+  model::circuit.SourceEmf = 1000;
   screen::MakeWindow(10, 18, 6, 46, 95, 2, 2, 0);
   EXPECT_THROW(checker.check_main_menu(), Failure);
-  shell::circuit.UResult[3][4] = std::nanf("");
+  model::circuit.UResult[3][4] = std::nanf("");
   EXPECT_THROW(checker.check(), Failure);
   platform::SetBackend(nullptr);
 }

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace shell {
+namespace model {
 
 // A capacitor's loss resistance is this fraction of its reactance.
 inline constexpr double CAP_LOSS_TANGENT = 0.1;
@@ -36,4 +36,4 @@ struct WorkingVariables {
 inline CircuitData circuit;
 inline WorkingVariables work;
 
-}  // namespace shell
+}  // namespace model
