@@ -9,7 +9,7 @@
 namespace report {
 namespace {
 
-constexpr float kMaxValue = 999;
+constexpr float kMaxValue = model::MAX_CELL_VALUE;
 constexpr float kMinNonZero = 0.001f;
 
 std::vector<std::string> SplitCommas(const std::string& s) {
@@ -77,12 +77,11 @@ bool ReadBetas(const std::string& text, std::vector<int>& rows, ParseError& erro
     for (int k = 1; k <= 12; ++k) rows.push_back(k);
     return true;
   }
-  constexpr float kFactors[12] = {1e-10f, 0.5f, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   for (const auto& part : SplitCommas(text)) {
     const auto v = ParseNumber(part);
     int found = 0;
     for (int k = 1; v && k <= 12; ++k) {
-      if (*v == kFactors[k - 1] || (k == 1 && *v == 0)) found = k;
+      if (*v == model::LOAD_FACTORS[static_cast<size_t>(k - 1)] || (k == 1 && *v == 0)) found = k;
     }
     if (found == 0) {
       error.message = "--beta: '" + part +

@@ -7,6 +7,7 @@
 #include "help/help_windows.h"
 #include "model/circuit_data.h"
 #include "model/format_mask.h"
+#include "model/result_pages.h"
 #include "platform/cp866.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -55,19 +56,6 @@ void FrameLine(int16_t row, std::string_view left, std::string_view middle,
   Put(row, 7, 0, 7, Cp866(left) + Repeat("═", 10) + Cp866(middle) + Repeat("═", 54) + Cp866(right));
 }
 
-struct Page {
-  const char* title;  // UTF-8, 8 characters
-  const char* voltage_mask;
-};
-
-// " Фаза А " ends in the Cyrillic А; B and C are Latin.
-constexpr Page kPages[4] = {
-    {" Фаза А ", "#####.##"},
-    {" Фаза B ", "#####.##"},
-    {" Фаза C ", "#####.##"},
-    {"Нейтраль", "####.###"},
-};
-
 }  // namespace
 
 void DrawResultsPanel() {
@@ -100,20 +88,20 @@ void DrawResultsPanel() {
 
 void PrintResultPage() {
   const model::CircuitData& c = model::circuit;
-  paging.CurrentMask = "#####.##";
-  paging.AngleMask = "####.###";
-  const Page& page = kPages[paging.ResultPage];
+  paging.CurrentMask = model::CURRENT_MASK;
+  paging.AngleMask = model::ANGLE_MASK;
+  const model::ResultPage& page = model::RESULT_PAGES[static_cast<size_t>(paging.ResultPage)];
   Put(6, 37, 12, 0, Cp866(page.title));
   paging.VoltageMask = page.voltage_mask;
-  const int p = paging.ResultPage;
+  const int16_t q = page.quantity;
   console.color(11, 0);
   int16_t& k = model::work.Idx;
   for (k = 1; k <= 12; ++k) {
     const int16_t row = static_cast<int16_t>(k + 9);
-    PutNumber(row, 23, c.UResult[2 * p + 1][k], paging.VoltageMask);
-    PutNumber(row, 35, c.UResult[2 * p + 2][k], paging.AngleMask);
-    PutNumber(row, 49, c.IResult[2 * p + 1][k], paging.CurrentMask);
-    PutNumber(row, 62, c.IResult[2 * p + 2][k], paging.AngleMask);
+    PutNumber(row, 23, c.UResult[q][k], paging.VoltageMask);
+    PutNumber(row, 35, c.UResult[q + 1][k], paging.AngleMask);
+    PutNumber(row, 49, c.IResult[q][k], paging.CurrentMask);
+    PutNumber(row, 62, c.IResult[q + 1][k], paging.AngleMask);
   }
 }
 
@@ -131,7 +119,7 @@ void ResultsModule() {
   // shows before all twelve are.
   int16_t& k = model::work.Idx;
   for (k = 1; k <= 12; ++k) {
-    Put(static_cast<int16_t>(k + 9), 11, 13, 0, model::FormatMask(model::circuit.LoadFactor[k], "##.#"));
+    Put(static_cast<int16_t>(k + 9), 11, 13, 0, model::FormatMask(model::circuit.LoadFactor[k], model::LOAD_FACTOR_MASK));
     // A function key pressed now runs before this row is solved.
     platform::keyboard.step();
     calc::SolveLoadFactor(k);

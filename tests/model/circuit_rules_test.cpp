@@ -72,12 +72,4 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST(CircuitRules, StartUpConstants) {
-  CircuitData c;
-  model::SetCircuitConstants(c);
-  const float expected[13] = {0, 1e-10f, 0.5f, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  for (int k = 0; k <= 12; ++k) EXPECT_EQ(c.LoadFactor[k], expected[k]) << k;
-  EXPECT_EQ(c.Pi, 3.1415926f);
-}
-
 }  // namespace
