@@ -12,15 +12,12 @@
 #include "screen/window_stack.h"
 #include "shell/main_loop.h"
 #include "tests/support/golden.h"
+#include "tests/support/screens.h"
 #include "tests/support/session.h"
 
 namespace {
 
 using namespace testing_support;
-
-bool MainMenuWaits() {
-  return screen::CurrentWindow() == 1 && screen::win.WinRow[1] == 10 && Attr(11, 19) == 112;
-}
 
 bool WindowOpenAt(int depth, int row, int col) {
   return screen::CurrentWindow() == depth && screen::win.WinRow[depth] == row &&
@@ -59,13 +56,13 @@ TEST(HelpAndAbout, AnyKeyClosesAndTheMenuIsIntact) {
       Session s;
       std::vector<uint16_t> menu_screen;
       s.keys().type_at(opener, [&] {
-        if (MainMenuWaits() && menu_screen.empty()) menu_screen = Snapshot();
+        if (MainMenuOn(1) && menu_screen.empty()) menu_screen = Snapshot();
         return !menu_screen.empty();
       });
       s.type(closer);
       const auto out = s.run_program();
       ASSERT_TRUE(out.script_ended);
-      EXPECT_TRUE(MainMenuWaits()) << int(opener[1]) << "/" << int(closer.back());
+      EXPECT_TRUE(MainMenuOn(1)) << int(opener[1]) << "/" << int(closer.back());
       EXPECT_EQ(Snapshot(), menu_screen) << int(opener[1]) << "/" << int(closer.back());
       EXPECT_EQ(screen::menu.MenuChoice, 1);
       EXPECT_TRUE(platform::keyboard.enabled(platform::Trap::F1));
@@ -86,7 +83,7 @@ TEST(About, F5OverTheAboutWindowClosesItWithoutASecond) {
   Session s;
   s.type({kF5, kF5});
   s.run_program();
-  EXPECT_TRUE(MainMenuWaits());
+  EXPECT_TRUE(MainMenuOn(1));
   EXPECT_EQ(screen::CurrentWindow(), 1);
 }
 

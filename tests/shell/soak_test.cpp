@@ -20,7 +20,7 @@
 #include "platform/misuse.h"
 #include "screen/window_stack.h"
 #include "shell/main_loop.h"
-#include "tests/support/session.h"
+#include "tests/support/screens.h"
 
 namespace {
 
@@ -101,18 +101,13 @@ class Checker : public screen::WindowProbe {
         }
   }
 
-  static bool IsMainMenu(int i) {
-    return screen::win.WinRow[i] == 10 && screen::win.WinCol[i] == 18 &&
-           screen::win.WinWidth[i] == 46 && screen::win.WinHeight[i] == 6;
-  }
-
   // At every safe point.
   void check() {
     const int n = screen::CurrentWindow();
     if (n < 0 || n > 6) Fail("window depth " + std::to_string(n));
     // The main menu is always the only window when it shows.
     for (int i = 2; i <= n; ++i) {
-      if (IsMainMenu(i) && screen::win.WinAttr[i] == 95) Fail("main menu over other windows");
+      if (testing_support::IsMainMenuWindow(i) && screen::win.WinAttr[i] == 95) Fail("main menu over other windows");
     }
     for (int q = 1; q <= 8; ++q)
       for (int k = 1; k <= 12; ++k)
@@ -125,7 +120,7 @@ class Checker : public screen::WindowProbe {
   // even a refused 4550 until the message bar is dismissed.)
   void check_main_menu() {
     using model::circuit;
-    if (screen::CurrentWindow() != 1 || !IsMainMenu(1)) return;
+    if (screen::CurrentWindow() != 1 || !testing_support::IsMainMenuWindow(1)) return;
     ++main_menus;
     if (circuit.SourceEntered == 1) {
       for (float v : {circuit.SourceEmf, circuit.LineR, circuit.LineX, circuit.NeutralR,
