@@ -433,28 +433,60 @@ std::string Diagram(const DiagramSpec& d) {
     }
     return FreeDirection(dirs);
   };
-  for (const Point& p : d.points) {
-    if (p.name.empty()) continue;
-    const double x = f.x(p.at), y = f.y(p.at);
-    PlaceLabel(svg, layout, p.name, "#000", "point-" + p.name, [&](double w, double h) {
-      return AroundPoint(x, y, w, h, free_direction(x, y), p.mark == Mark::None ? 3 : 6);
-    });
-  }
-  // A phasor drawn as a point is tied to its point as closely as a point's
-  // name, so it comes before the labels that may slide along their arrows.
-  for (const bool zero : {true, false}) {
-    for (const Arrow& a : d.arrows) {
-      const double x1 = f.x(a.from), y1 = f.y(a.from), x2 = f.x(a.to), y2 = f.y(a.to);
-      if (a.label.empty() || (std::hypot(x2 - x1, y2 - y1) < kZeroPx) != zero) continue;
-      if (zero) {
-        PlaceLabel(svg, layout, a.label + " ≈ 0", a.style.colour, a.id, [&](double w, double h) {
-          return AroundPoint(x1, y1, w, h, free_direction(x1, y1), 6);
-        });
-      } else {
-        PlaceLabel(svg, layout, a.label, a.style.colour, a.id,
-                   [&](double w, double h) { return BesideArrow(x1, y1, x2, y2, w, h); });
+  // Points that fall together share one label, "n, a", and so do phasors
+  // drawn as points there, "U_A, U_nN ≈ 0": apart, their names would crowd
+  // the place out.
+  struct Together {
+    double x, y;
+    std::vector<std::string> names, owners;
+    std::string colour;
+    double clear;
+  };
+  auto gather = [](std::vector<Together>& into, double x, double y, const std::string& name, const std::string& owner,
+                   const std::string& colour, double clear) {
+    for (Together& t : into) {
+      if (std::hypot(t.x - x, t.y - y) < kZeroPx) {
+        t.names.push_back(name);
+        t.owners.push_back(owner);
+        if (t.colour != colour) t.colour = "#000";
+        t.clear = std::max(t.clear, clear);
+        return;
       }
     }
+    into.push_back({x, y, {name}, {owner}, colour, clear});
+  };
+  auto joined = [](const std::vector<std::string>& parts, const std::string& gap) {
+    std::string out;
+    for (const auto& part : parts) out += (out.empty() ? "" : gap) + part;
+    return out;
+  };
+  std::vector<Together> named_points, zero_phasors;
+  for (const Point& p : d.points) {
+    if (!p.name.empty()) {
+      gather(named_points, f.x(p.at), f.y(p.at), p.name, "point-" + p.name, "#000", p.mark == Mark::None ? 3 : 6);
+    }
+  }
+  for (const Arrow& a : d.arrows) {
+    const double x1 = f.x(a.from), y1 = f.y(a.from);
+    if (!a.label.empty() && std::hypot(f.x(a.to) - x1, f.y(a.to) - y1) < kZeroPx) {
+      gather(zero_phasors, x1, y1, a.label, a.id, a.style.colour, 6);
+    }
+  }
+  // A phasor drawn as a point is tied to its place as closely as a point's
+  // name, so both come before the labels that may slide along their arrows.
+  for (const auto* group : {&named_points, &zero_phasors}) {
+    for (const Together& t : *group) {
+      const std::string text = joined(t.names, ", ") + (group == &zero_phasors ? " ≈ 0" : "");
+      PlaceLabel(svg, layout, text, t.colour, joined(t.owners, " "), [&](double w, double h) {
+        return AroundPoint(t.x, t.y, w, h, free_direction(t.x, t.y), t.clear);
+      });
+    }
+  }
+  for (const Arrow& a : d.arrows) {
+    const double x1 = f.x(a.from), y1 = f.y(a.from), x2 = f.x(a.to), y2 = f.y(a.to);
+    if (a.label.empty() || std::hypot(x2 - x1, y2 - y1) < kZeroPx) continue;
+    PlaceLabel(svg, layout, a.label, a.style.colour, a.id,
+               [&](double w, double h) { return BesideArrow(x1, y1, x2, y2, w, h); });
   }
 
   ScaleBar(svg, sc, 96, 676, d.unit);

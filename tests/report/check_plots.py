@@ -308,7 +308,8 @@ def check_diagram(name, root, row, zline, styles):
     zero_phasors = [i for i, ends in a.items() if math.dist(ends[:2], ends[2:]) < 1]
     # Labels: beside their own arrow or point, clear of every arrow head and
     # marker, and a phasor too short to draw says so.
-    labels = {t.get("data-for"): t for t in root.iter(SVG + "text") if t.get("data-for")}
+    # A label may stand for several points or phasors that fall together.
+    labels = {owner: t for t in root.iter(SVG + "text") for owner in t.get("data-for", "").split()}
     for ident, (x1, y1, x2, y2) in a.items():
         t = labels.get(ident)
         if t is None:
