@@ -222,7 +222,7 @@ def check_common(name, root, circuit_emf):
     return styles
 
 
-def check_diagram(name, root, row, zline, styles):
+def check_diagram(name, root, row, zline, emf, styles):
     a = arrows(root)
     p = points(root)
     g = groups(root)
@@ -253,10 +253,14 @@ def check_diagram(name, root, row, zline, styles):
 
     if "vectors-voltages-" in name:
         # The EMFs from N at the diagram's scale: the bar is right.
-        emf = abs(complex(float(g["E_A"].get("data-re")), float(g["E_A"].get("data-im"))))
         e_len = math.dist(a["E_A"][:2], a["E_A"][2:])
         if abs(e_len - k * emf) > 1e-6 * e_len + 1e-6:
             fail(f"{name}: E_A is {e_len} px, the bar says {k * emf}")
+        for ph, deg in (("A", 0), ("B", -120), ("C", 120)):
+            e = cmath.rect(emf, math.radians(deg))
+            drawn = (a["E_" + ph][2] - a["E_" + ph][0], a["E_" + ph][3] - a["E_" + ph][1])
+            if math.dist(drawn, (k * e.real, -k * e.imag)) > 1e-5 * k * emf:
+                fail(f"{name}: E_{ph} drawn as {drawn}, want {emf} V at {deg}°")
         if math.dist(p["N"], a["E_A"][:2]) > 1e-9 or math.dist(p["n"], a["U_nN"][2:]) > 1e-9:
             fail(f"{name}: N or n not at the ends of U_nN")
         for ph in "ABC":
@@ -410,7 +414,7 @@ def check_circuit(circuit, workdir):
         beta = name.rsplit("-", 1)[1][:-4]
         row = next(r for r in rows if (float(r["beta"]) < 1e-6 and beta == "0") or
                    (float(r["beta"]) >= 1e-6 and f"{float(r['beta']):g}" == beta))
-        for z in check_diagram(where, root, row, zline, styles):
+        for z in check_diagram(where, root, row, zline, float(emf), styles):
             zeros.add((beta, z))
     return zeros
 
