@@ -65,7 +65,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->version) {
-    std::cout << "threephase-report 2.11\n";
+    std::cout << "threephase-report 2.11\n"
+                 "Copyright (c) 2026 threephase developers\n"
+                 "SPDX-License-Identifier: MIT\n";
     return 0;
   }
   const report::Solution s = report::Solve(*options);

@@ -36,7 +36,10 @@ constexpr std::string_view kHelpText =
     "The terminal must be at least 80x25 and show UTF-8. The manual page\n"
     "tells more: man threephase (in the source tree: man -l doc/threephase.1).\n";
 
-constexpr std::string_view kVersionText = "threephase 2.11\n";
+constexpr std::string_view kVersionText =
+    "threephase 2.11\n"
+    "Copyright (c) 2026 threephase developers\n"
+    "SPDX-License-Identifier: MIT\n";
 
 // 0 when all of `text` reached standard output; a full disk or a closed
 // pipe must not pass for success.
