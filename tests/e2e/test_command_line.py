@@ -34,8 +34,11 @@ class CommandLine(unittest.TestCase):
 
     def test_version_without_a_terminal(self):
         result = run("--version")
-        self.assertEqual((result.returncode, result.stdout, result.stderr),
-                         (0, b"threephase 2.11\n", b""))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        lines = result.stdout.decode().split("\n")
+        self.assertRegex(lines[0], r"^threephase \d+\.\d+")
+        self.assertIn("SPDX-License-Identifier: MIT", lines)
+        self.assertEqual(lines[-1], "")
 
     def test_other_arguments_are_refused_with_the_usage_line(self):
         cases = [
