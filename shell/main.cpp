@@ -34,7 +34,7 @@ constexpr std::string_view kHelpText =
     "  --version      print the version and exit\n"
     "\n"
     "The terminal must be at least 80x25 and show UTF-8. The manual page\n"
-    "tells more: man threephase (in the source tree: man -l doc/threephase.1).\n";
+    "tells more: man threephase (in the build tree: man -l build/doc/threephase.1).\n";
 
 constexpr std::string_view kVersionText =
     "threephase 2.11\n"

@@ -223,6 +223,89 @@ class Completion(unittest.TestCase):
             self.assertEqual(a.read(), b.read())
 
 
+def readme_command(after):
+    """The indented command line that follows the paragraph `after`."""
+    with open(os.path.join(ARGS.source, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    match = re.search(rf"{re.escape(after)}\n\n    (.+)\n", text)
+    assert match, f"no command after {after!r} in README.md"
+    return match.group(1)
+
+
+class Dependencies(unittest.TestCase):
+    """The README's two commands do all of their set-up, and the script they
+    start with installs only what is missing, as root or through sudo."""
+
+    def test_both_readme_commands_start_with_the_dependency_script(self):
+        run_command = readme_command("From a fresh clone, build and start the program:")
+        test_command = readme_command("Build and run every test:")
+        for command in (run_command, test_command):
+            self.assertTrue(command.startswith("scripts/install-deps.sh && cmake -S . -B build"),
+                            command)
+        self.assertTrue(run_command.endswith("&& ./build/threephase"))
+        self.assertIn("&& ctest --test-dir build", test_command)
+        # CI runs the test command as the README has it.
+        with open(os.path.join(ARGS.source, ".ci", "run"), encoding="utf-8") as f:
+            self.assertIn("\n" + test_command + "\n", f.read())
+
+    def test_the_prerequisites_line_and_the_script_name_the_same_packages(self):
+        line = readme_command("On Debian or Ubuntu:")
+        self.assertTrue(line.startswith("sudo apt-get install "))
+        listed = set(line.split()[3:])
+        with open(os.path.join(ARGS.source, "scripts", "install-deps.sh"), encoding="utf-8") as f:
+            script = f.read()
+        packages = re.search(r"(?s)^packages=\((.*?)\)$", script, re.M).group(1)
+        self.assertEqual(set(packages.replace('"$@"', "").split()), listed)
+
+    def fake_system(self, work, uid, installed):
+        """Stand-ins for id, dpkg, sudo and apt-get that log their calls."""
+        bin_dir = os.path.join(work, "bin")
+        os.mkdir(bin_dir)
+        log = os.path.join(work, "log")
+        names = " ".join(installed)
+        scripts = {
+            "id": f"echo {uid}",
+            "dpkg": f'case " {names} " in *" $2 "*) exit 0;; esac; exit 1',
+            "sudo": f'echo "sudo $*" >> {log}; "$@"',
+            "apt-get": f'echo "apt-get $*" >> {log}',
+        }
+        for name, body in scripts.items():
+            path = os.path.join(bin_dir, name)
+            with open(path, "w") as f:
+                f.write("#!/bin/sh\n" + body + "\n")
+            os.chmod(path, 0o755)
+        return bin_dir, log
+
+    def install_deps(self, uid, installed, *extra):
+        with tempfile.TemporaryDirectory() as work:
+            bin_dir, log = self.fake_system(work, uid, installed)
+            env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+            result = run("bash", os.path.join(ARGS.source, "scripts", "install-deps.sh"), *extra,
+                         env=env)
+            calls = open(log).read().splitlines() if os.path.exists(log) else []
+            return result, calls
+
+    def all_packages(self):
+        return set(readme_command("On Debian or Ubuntu:").split()[3:])
+
+    def test_nothing_missing_installs_nothing(self):
+        result, calls = self.install_deps(1000, self.all_packages())
+        self.assertEqual((result.returncode, result.stdout, calls), (0, "", []))
+
+    def test_what_is_missing_is_named_and_installed(self):
+        for uid, prefix in ((0, ""), (1000, "sudo ")):
+            with self.subTest(uid=uid):
+                have = self.all_packages() - {"tmux", "groff-base"}
+                result, calls = self.install_deps(uid, have, "lintian")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, "installing: tmux groff-base lintian\n")
+                installs = [c for c in calls if c.startswith("apt-get") and " install " in c]
+                self.assertEqual(len(installs), 1, calls)
+                self.assertTrue(installs[0].endswith(" tmux groff-base lintian"), installs[0])
+                sudo_calls = [c for c in calls if c.startswith("sudo ")]
+                self.assertEqual(bool(sudo_calls), bool(prefix), calls)
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
