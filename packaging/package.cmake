@@ -9,6 +9,8 @@ set(THREEPHASE_MAINTAINER "threephase developers <threephase-devel@googlegroups.
 set(THREEPHASE_DEBIAN_RELEASE 1)
 set(THREEPHASE_PACKAGE_VERSION ${PROJECT_VERSION}-${THREEPHASE_DEBIAN_RELEASE})
 
+find_program(GZIP_PROGRAM gzip REQUIRED)
+
 # The copyright file carries the licence text of LICENSE, as its format
 # wants it: indented by one blank, an empty line written as " .".
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
