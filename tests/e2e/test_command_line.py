@@ -6,6 +6,7 @@ import subprocess
 import unittest
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
+VERSION = os.environ.get("THREEPHASE_VERSION", "")
 USAGE = b"Usage: threephase [--help | --version]\n"
 
 
@@ -35,10 +36,10 @@ class CommandLine(unittest.TestCase):
     def test_version_without_a_terminal(self):
         result = run("--version")
         self.assertEqual((result.returncode, result.stderr), (0, b""))
-        lines = result.stdout.decode().split("\n")
-        self.assertRegex(lines[0], r"^threephase \d+\.\d+")
-        self.assertIn("SPDX-License-Identifier: MIT", lines)
-        self.assertEqual(lines[-1], "")
+        self.assertEqual(result.stdout.decode(),
+                         f"threephase {VERSION}\n"
+                         "Copyright (c) 2026 threephase developers\n"
+                         "SPDX-License-Identifier: MIT\n")
 
     def test_other_arguments_are_refused_with_the_usage_line(self):
         cases = [

@@ -6,10 +6,10 @@ string(TIMESTAMP THREEPHASE_MAN_DATE "%Y-%m-%d" UTC)
 
 set(man_pages threephase.1 threephase-report.1)
 foreach(page IN LISTS man_pages)
-  configure_file(${page}.in ${page} @ONLY)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${page}.in ${PROJECT_BINARY_DIR}/doc/${page} @ONLY)
   execute_process(COMMAND ${GZIP_PROGRAM} -9nc ${page}
-                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                  OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/${page}.gz
+                  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/doc
+                  OUTPUT_FILE ${PROJECT_BINARY_DIR}/doc/${page}.gz
                   COMMAND_ERROR_IS_FATAL ANY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
