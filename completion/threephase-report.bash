@@ -30,15 +30,15 @@ _threephase_report() {
       _filedir csv
       return ;;
     # Numbers: nothing sensible to offer.
-    --emf | --line | --neutral | --z1 | --z2)
+    --emf | --line | --neutral | --z1 | --z2 | --dpi)
       return ;;
   esac
   $split && return
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--emf --line --neutral --z1 --z2 --input --format
-      --csv-style --plots --image-format --report --beta --batch --out --help
-      --version' -- "$cur"))
+      --csv-style --plots --image-format --dpi --report --beta --batch --out
+      --help --version' -- "$cur"))
   fi
 } &&
   complete -F _threephase_report threephase-report

@@ -179,7 +179,8 @@ class Completion(unittest.TestCase):
         for option in help_options(ARGS.report):
             with self.subTest(option=option):
                 self.assertIn(option, offered)
-        for option in ["--image-format", "--report", "--input", "--batch", "--out", "--csv-style"]:
+        for option in ["--image-format", "--dpi", "--report", "--input", "--batch", "--out",
+                       "--csv-style"]:
             self.assertIn(option, offered)
         self.assertEqual(complete("threephase-report --emf 100 --ne"), ["--neutral"])
 
@@ -195,6 +196,7 @@ class Completion(unittest.TestCase):
             # A number cannot be guessed; no file names either.
             ("threephase-report --emf ", []),
             ("threephase-report --z1 ", []),
+            ("threephase-report --dpi ", []),
         ]
         for line, expected in cases:
             with self.subTest(line=line):
