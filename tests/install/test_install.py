@@ -100,6 +100,12 @@ class ManPages(unittest.TestCase):
                 with self.subTest(page=name, option=option):
                     self.assertRegex(options, rf"(?m)^ +(.*, )?{re.escape(option)}\b")
 
+    def test_each_usage_text_points_to_its_page(self):
+        for program, name in ((ARGS.program, "threephase"), (ARGS.report, "threephase-report")):
+            with self.subTest(program=name):
+                result = run(program, "--help")
+                self.assertRegex(result.stdout, rf"\bman {name}\b")
+
     def test_the_keys_of_every_screen_are_named(self):
         _, text = rendered(self.page("threephase.1"))
         keys = section(text, "KEYS")
