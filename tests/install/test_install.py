@@ -5,7 +5,6 @@ import argparse
 import gzip
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -27,9 +26,9 @@ def help_options(program):
 
 def rendered(page):
     """The page as man shows it in a UTF-8 terminal, with its warnings."""
-    env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80", MAN_KEEP_FORMATTING="")
+    env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
     result = run("man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", page, env=env)
-    # Overstriking for bold and underline, if the pager's filter left it.
+    # Overstriking for bold and underline, which man keeps when asked to.
     return result, re.sub(r".\x08", "", result.stdout)
 
 
