@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when some
 # are missing. Needs root (or sudo) only if something is missing.
+#   scripts/install-deps.sh [MORE_PACKAGES...]   (CI adds what only it needs)
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux python3 python3-pyte librsvg2-bin)
+packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux python3 python3-pyte librsvg2-bin "$@")
 
 missing=()
 for p in "${packages[@]}"; do
