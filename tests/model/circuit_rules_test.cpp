@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"both present", {1, 2, 3, 4}, {5, 6, 7, 8}, 1, 1, 5}),
     [](const auto& info) {
       std::string name = info.param.name;
-      for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;
     });
 
