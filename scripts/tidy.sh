@@ -18,7 +18,7 @@ trap 'rm -f "$out"' EXIT
 printf '%s\n' "${files[@]}" |
   xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>/dev/null >"$out" || true
 # A header's finding comes once for every file that includes it.
-findings=$(grep -E ': (warning|error): ' "$out" | sort -u || true)
+findings=$(grep -E ': (warning|error): ' "$out" | sed "s|^$PWD/||" | sort -u || true)
 if [ -n "$findings" ]; then
   echo "$findings"
   echo "clang-tidy: $(echo "$findings" | wc -l) findings in ${#files[@]} files"
