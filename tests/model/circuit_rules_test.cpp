@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "model/circuit_rules.h"
@@ -37,6 +38,8 @@ struct LoadCase {
   int16_t complete;
   float z1r_after, z2r_after;
 };
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadRules : public ::testing::TestWithParam<LoadCase> {};
 
