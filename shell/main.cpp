@@ -35,8 +35,7 @@ constexpr std::string_view kHelpText =
     "  --version      print the version and exit\n"
     "\n"
     "The terminal must be at least 80x25 and show UTF-8. The manual page\n"
-    "tells more: man threephase (in the source tree: man -l doc/threephase.1).\n";
-
+    "tells more: man threephase (in the build tree: man -l build/doc/threephase.1).\n";
 
 // 0 when all of `text` reached standard output; a full disk or a closed
 // pipe must not pass for success.
@@ -55,7 +54,8 @@ int main(int argc, char** argv) {
     return Print(std::string(kUsageLine) + std::string(kHelpText));
   }
   if (argc == 2 && argv[1] == std::string_view("--version")) {
-    return Print("threephase " + std::string(model::PROGRAM_VERSION) + "\n");
+    return Print("threephase " + std::string(model::PROGRAM_VERSION) + "\n" +
+                 std::string(model::LICENCE_LINES));
   }
   if (argc > 1) {
     // Name the argument that is wrong: after a good one, the one after it.
