@@ -16,10 +16,10 @@ inline constexpr std::string_view ANGLE_MASK = "####.###";
 inline constexpr std::string_view CURRENT_MASK = "#####.##";
 
 struct ResultPage {
-  int16_t quantity;               // of UResult and IResult
-  std::string_view title;         // the screen's, 8 characters (UTF-8)
-  std::string_view heading;       // the report's
-  std::string_view voltage;       // the report's names of the two phasors
+  int16_t quantity;  // of UResult and IResult
+  std::string_view title;  // the screen's, 8 characters (UTF-8)
+  std::string_view heading;  // the report's
+  std::string_view voltage;  // the report's names of the two phasors
   std::string_view current;
   std::string_view voltage_mask;
 };

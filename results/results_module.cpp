@@ -70,8 +70,9 @@ void DrawResultsPanel() {
     InsetCell(row, 21, 45);
     InsetCell(row, 47, 71);
   }
+  constexpr int16_t kRuleCols[] = {7, 18, 73};
   for (int16_t row = 8; row <= 22; ++row) {
-    for (int16_t col : {7, 18, 73}) Put(row, col, 0, 7, Cp866("║"));
+    for (const int16_t col : kRuleCols) Put(row, col, 0, 7, Cp866("║"));
   }
   Put(6, 7, 0, 7, Cp866("║"));
   Put(6, 73, 0, 7, Cp866("║"));
