@@ -328,6 +328,31 @@ def enter_worked_example(s):
     s.shows("shell_main_menu")
 
 
+class Keypad(unittest.TestCase):
+    def test_keypad_moves_the_menu_bar_and_types_a_number(self):
+        # tmux sends each keypad key as the program's keypad mode asks,
+        # whatever TERM says: Esc O and a letter in application mode.
+        s = Session(self)
+        s.shows("shell_main_menu")
+        s.pane.keys("KP2")
+        s.menu_bar_on(12)
+        s.pane.keys("KP2")
+        s.menu_bar_on(13)
+        s.pane.keys("KP8")
+        s.menu_bar_on(12)
+        s.pane.keys("KP+")
+        s.menu_bar_on(13)
+        s.pane.keys("KP-", "KP-")
+        s.menu_bar_on(11)
+        s.pane.keys("KPEnter")
+        s.wait(lambda sc: sc.text(15, 20, 2) == "▄ ", "the EMF cell")
+        s.pane.keys("KP1", "KP0", "KP0", "KPEnter")
+        screen = s.wait(lambda sc: sc.text(15, 30, 2) == "▄ ", "the next cell")
+        s.check_cell(screen, 15, 16, "║   100   ║   ▄ ", (0, 7))
+        s.press("F10")
+        s.leaves()
+
+
 VALUES = (11, 0)  # light cyan on black
 
 
