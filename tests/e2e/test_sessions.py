@@ -285,7 +285,7 @@ class LoadForm(unittest.TestCase):
         s.type("2.5")
         s.shows("entry_load_form")
         s.press("Enter", "Up", "Enter")
-        s.type("2")
+        s.type("1.95")  # branch 2
         s.shows("entry_load_branch")
         s.press("Enter")
         s.wait(lambda sc: sc.text(14, 18, 51) == "║   ▄     " + LOAD_EMPTY_ROW[10:],

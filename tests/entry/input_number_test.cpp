@@ -81,6 +81,15 @@ const std::vector<FieldCase>& FieldCases() {
       {"second point dropped", 0, Keys({"1.5.\r"}), Bar::None, {}, {}, 1.5f, "1.5   "},
       {"Backspace over the point allows a new one", 0, Keys({"1.\b5.2\r"}), Bar::None, {}, {},
        15.2f, "15.2  "},
+      // A comma is the point typed the Russian way, under the same rules.
+      {"comma as the point", 1, Keys({"0,5\r"}), Bar::None, {}, {}, 0.5f, "0.5   "},
+      {"comma after a point dropped", 0, Keys({"1.5,\r"}), Bar::None, {}, {}, 1.5f, "1.5   "},
+      {"point after a comma dropped", 0, Keys({"1,5.\r"}), Bar::None, {}, {}, 1.5f, "1.5   "},
+      {"comma counts towards four characters", 0, Keys({"-1,25\r"}), Bar::None, {}, {}, -1.2f,
+       "-1.2  "},
+      {"Backspace over the comma allows a point", 0, Keys({"2,\b.5\r"}), Bar::None, {}, {},
+       2.5f, "2.5   "},
+      {"comma and 999 in mode 1", 1, Keys({"999,\r"}), Bar::None, {}, {}, 999, "999.  "},
       {"minus only in front", 0, Keys({"5-\r"}), Bar::None, {}, {}, 5, "5     "},
       {"Backspace to empty, then a minus", 0, Keys({"5\b-3\r"}), Bar::None, {}, {}, -3,
        "-3    "},
@@ -170,6 +179,25 @@ TEST(InputNumber, ReadsNumbersWithoutTheLocale) {
   for (const Reading& r : readings) EXPECT_EQ(entry::FNEntryValue(r.text), r.value) << r.text;
   // -0 stays a negative zero, which the non-negative mode lets through.
   EXPECT_TRUE(std::signbit(entry::FNEntryValue("-0")));
+}
+
+TEST(InputNumber, RefusesAFinishedNumberAboveTheLimitOrNegativeInMode1) {
+  using entry::Refusal;
+  struct Case {
+    float value;
+    int16_t mode;
+    Refusal refusal;
+  };
+  const Case cases[] = {
+      {999, 1, Refusal::None},         {999.9f, 0, Refusal::TooLarge},
+      {1000, 1, Refusal::TooLarge},  // the bound is tested first
+      {-999, 0, Refusal::None},       {-999, 2, Refusal::None},
+      {-0.001f, 1, Refusal::Negative}, {-0.0f, 1, Refusal::None},
+      {0, 1, Refusal::None},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(entry::FNRefusal(c.value, c.mode), c.refusal) << c.value << " mode " << c.mode;
+  }
 }
 
 TEST(InputNumber, EachCallStartsFromAnEmptyCell) {
