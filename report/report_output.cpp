@@ -90,21 +90,35 @@ std::string TextTables(const Solution& s) {
     out += page.title;
     out += "\n";
     const std::string vname = page.voltage, iname = page.current;
-    // Headings over the fields: β in 4 columns, the others in 8 or more.
-    auto pad = [](std::string text, size_t width) {
-      size_t chars = 0;
-      for (unsigned char ch : text) chars += (ch & 0xC0) != 0x80;
-      if (chars < width) text = std::string(width - chars, ' ') + text;
-      return text;
+    // The screen's row from the load factor's column on, its frames left
+    // out: each field where the screen has it and with the screen's text,
+    // the headings right-aligned over the masks.
+    auto chars = [](const std::string& text) {
+      size_t n = 0;
+      for (unsigned char ch : text) n += (ch & 0xC0) != 0x80;
+      return n;
     };
-    out += pad("β", 4) + "  " + pad(vname + ", В", 9) + "  " + pad("ψ, °", 9) + "  " +
-           pad(iname + ", А", 9) + "  " + pad("ψ, °", 9) + "\n";
+    auto offset = [](const results::ValueField& f) {
+      return static_cast<size_t>(f.col - results::kLoadFactorCol);
+    };
+    const auto& fields = results::kValueFields;
+    const std::string headings[4] = {vname + ", В", "ψ, °", iname + ", А", "ψ, °"};
+    std::string heading = "   β";
+    for (size_t f = 0; f < fields.size(); ++f) {
+      const size_t mask_end = offset(fields[f]) + 8;
+      heading += std::string(mask_end - chars(heading) - chars(headings[f]), ' ') + headings[f];
+    }
+    out += heading + "\n";
+    const char* masks[4] = {page.voltage_mask, "####.###", "#####.##", "####.###"};
     for (int k = 1; k <= 12; ++k) {
-      out += results::FormatMask(s.beta[k], "##.#") + "  " +
-             pad(results::FormatMask(s.U[2 * p + 1][k], page.voltage_mask), 9) + "  " +
-             pad(results::FormatMask(s.U[2 * p + 2][k], "####.###"), 9) + "  " +
-             pad(results::FormatMask(s.I[2 * p + 1][k], "#####.##"), 9) + "  " +
-             pad(results::FormatMask(s.I[2 * p + 2][k], "####.###"), 9) + "\n";
+      const float values[4] = {s.U[2 * p + 1][k], s.U[2 * p + 2][k], s.I[2 * p + 1][k],
+                               s.I[2 * p + 2][k]};
+      std::string line = results::FormatMask(s.beta[k], "##.#");
+      for (size_t f = 0; f < fields.size(); ++f) {
+        line.resize(offset(fields[f]), ' ');
+        line += results::FieldText(values[f], masks[f], fields[f]);
+      }
+      out += line + "\n";
     }
     if (p < 3) out += "\n";
   }

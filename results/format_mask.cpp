@@ -59,4 +59,10 @@ std::string FormatMask(float value, std::string_view mask) {
   return std::string(before - positions, ' ') + text;
 }
 
+std::string FieldText(float value, std::string_view mask, const ValueField& field) {
+  std::string text = FormatMask(value, mask);
+  if (text.size() > static_cast<size_t>(field.width)) text.resize(static_cast<size_t>(field.width));
+  return text;
+}
+
 }  // namespace results
