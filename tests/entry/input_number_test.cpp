@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "entry/screen_frame.h"
 #include "help/help_windows.h"
 #include "platform/display.h"
+#include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "screen/window_stack.h"
 #include "tests/entry/entry_script.h"
@@ -198,6 +200,52 @@ TEST(InputNumber, RefusesAFinishedNumberAboveTheLimitOrNegativeInMode1) {
   for (const Case& c : cases) {
     EXPECT_EQ(entry::FNRefusal(c.value, c.mode), c.refusal) << c.value << " mode " << c.mode;
   }
+}
+
+// Keys that arrive together, in a single read, as after a pause of the
+// program: the script's keys come one a read after these.
+class Burst : public platform::HeadlessBackend {
+ public:
+  explicit Burst(std::vector<Key> keys) : burst_(std::move(keys)) {}
+  void read_keys(std::deque<Key>& out, int timeout_ms) override {
+    if (!burst_.empty() && timeout_ms < 0) {
+      out.insert(out.end(), burst_.begin(), burst_.end());
+      burst_.clear();
+      return;
+    }
+    HeadlessBackend::read_keys(out, timeout_ms);
+  }
+
+ private:
+  std::vector<Key> burst_;
+};
+
+// F5 in the middle of the burst: the about window takes the key after it
+// and closes; what the field had before comes first, then what the window
+// left.
+TEST(InputNumber, KeysQueuedBeforeAFunctionKeyGoAheadOfThoseItsWindowLeft) {
+  Session s;
+  s.start_up();
+  Burst burst({PlainKey('1'), PlainKey('2'), kF5, PlainKey('x'), PlainKey('3')});
+  platform::SetBackend(&burst);
+  struct Opened : screen::WindowProbe {
+    void opened(int n) override { rows.push_back(screen::win.WinRow[n]); }
+    void removed(int) override {}
+    std::vector<int> rows;
+  } opened;
+  burst.type(kEnter);
+  float value = 0;
+  const Outcome out = s.run([&] {
+    OpenField();
+    screen::window_probe = &opened;
+    entry::InputNumber(8, 13, value, 0);
+  });
+  screen::window_probe = nullptr;
+  platform::SetBackend(&s.keys());
+  ASSERT_FALSE(out.script_ended);
+  EXPECT_EQ(opened.rows, std::vector<int>{5});  // the about window, and no other
+  EXPECT_EQ(value, 123);
+  EXPECT_EQ(Cell(), "123   ");
 }
 
 TEST(InputNumber, EachCallStartsFromAnEmptyCell) {
