@@ -4,29 +4,14 @@
 #include <cmath>
 
 #include "calc/circuit_solver.h"
-#include "results/format_mask.h"
-#include "shell/circuit_data.h"
-#include "shell/main_loop.h"
+#include "model/circuit_rules.h"
+#include "model/format_mask.h"
+#include "model/result_pages.h"
 
 namespace report {
 namespace {
 
 Phasor P(const calc::Complex& c) { return {c.re, c.im}; }
-
-struct Page {
-  const char* title;
-  const char* voltage;
-  const char* current;
-  const char* voltage_mask;
-};
-
-// The four pages of the screen, in its order and with its masks.
-constexpr Page kPages[4] = {
-    {"Фаза A", "UA", "IA", "#####.##"},
-    {"Фаза B", "UB", "IB", "#####.##"},
-    {"Фаза C", "UC", "IC", "#####.##"},
-    {"Нейтраль", "UnN", "IN", "####.###"},
-};
 
 std::string Json(double v) {
   if (!std::isfinite(v)) return "null";
@@ -48,11 +33,11 @@ std::string FloatText(float v) {
 }
 
 Solution Solve(const Options& options) {
-  shell::StartUp();  // the load factors and Pi, as the program has them
+  model::SetCircuitConstants(model::circuit);
   ApplyToCircuit(options);
   calc::PrepareCircuit();
   Solution s;
-  const auto& c = shell::circuit;
+  const auto& c = model::circuit;
   const auto& v = calc::solver;
   s.Z1 = P(v.Z1);
   s.Z2 = P(v.Z2);
@@ -85,11 +70,12 @@ Solution Solve(const Options& options) {
 
 std::string TextTables(const Solution& s) {
   std::string out;
-  for (int p = 0; p < 4; ++p) {
-    const Page& page = kPages[p];
-    out += page.title;
+  for (size_t p = 0; p < model::RESULT_PAGES.size(); ++p) {
+    const model::ResultPage& page = model::RESULT_PAGES[p];
+    const int q = page.quantity;
+    out += page.heading;
     out += "\n";
-    const std::string vname = page.voltage, iname = page.current;
+    const std::string vname(page.voltage), iname(page.current);
     // The screen's row from the load factor's column on, its frames left
     // out: each field where the screen has it and with the screen's text,
     // the headings right-aligned over the masks.
@@ -98,10 +84,10 @@ std::string TextTables(const Solution& s) {
       for (unsigned char ch : text) n += (ch & 0xC0) != 0x80;
       return n;
     };
-    auto offset = [](const results::ValueField& f) {
-      return static_cast<size_t>(f.col - results::kLoadFactorCol);
+    auto offset = [](const model::ValueField& f) {
+      return static_cast<size_t>(f.col - model::LOAD_FACTOR_COL);
     };
-    const auto& fields = results::kValueFields;
+    const auto& fields = model::VALUE_FIELDS;
     const std::string headings[4] = {vname + ", В", "ψ, °", iname + ", А", "ψ, °"};
     std::string heading = "   β";
     for (size_t f = 0; f < fields.size(); ++f) {
@@ -109,14 +95,14 @@ std::string TextTables(const Solution& s) {
       heading += std::string(mask_end - chars(heading) - chars(headings[f]), ' ') + headings[f];
     }
     out += heading + "\n";
-    const char* masks[4] = {page.voltage_mask, "####.###", "#####.##", "####.###"};
+    const std::string_view masks[4] = {page.voltage_mask, model::ANGLE_MASK, model::CURRENT_MASK,
+                                       model::ANGLE_MASK};
     for (int k = 1; k <= 12; ++k) {
-      const float values[4] = {s.U[2 * p + 1][k], s.U[2 * p + 2][k], s.I[2 * p + 1][k],
-                               s.I[2 * p + 2][k]};
-      std::string line = results::FormatMask(s.beta[k], "##.#");
+      const float values[4] = {s.U[q][k], s.U[q + 1][k], s.I[q][k], s.I[q + 1][k]};
+      std::string line = model::FormatMask(s.beta[k], model::LOAD_FACTOR_MASK);
       for (size_t f = 0; f < fields.size(); ++f) {
         line.resize(offset(fields[f]), ' ');
-        line += results::FieldText(values[f], masks[f], fields[f]);
+        line += model::FieldText(values[f], masks[f], fields[f].width);
       }
       out += line + "\n";
     }
@@ -164,7 +150,7 @@ std::string JsonReport(const Options& o, const Solution& s) {
   };
   j += "    \"z1_ohm\": " + branch(o.z1) + ",\n";
   j += "    \"z2_ohm\": " + branch(o.z2) + ",\n";
-  j += "    \"capacitor_loss_tangent\": " + Json(shell::CAP_LOSS_TANGENT) + "\n  },\n";
+  j += "    \"capacitor_loss_tangent\": " + Json(model::CAP_LOSS_TANGENT) + "\n  },\n";
   j += "  \"impedances_ohm\": {\n";
   j += "    \"Z1\": " + JsonComplex(s.Z1) + ",\n";
   j += "    \"Z2\": " + JsonComplex(s.Z2) + ",\n";

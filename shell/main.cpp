@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "help/credits.h"
+#include "model/version.h"
 #include "platform/misuse.h"
 #include "platform/terminal.h"
 #include "shell/main_loop.h"
@@ -46,7 +47,6 @@ constexpr std::string_view kHelpText =
     "manual pages tell more: man threephase, man threephase-report (in the\n"
     "source tree: man -l doc/threephase.1).\n";
 
-constexpr std::string_view kVersionText = "threephase 2.11\n";
 
 // 0 when all of `text` reached standard output; a full disk or a closed
 // pipe must not pass for success.
@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
   if (argc == 2 && argv[1] == std::string_view("--help")) {
     return Print(std::string(kUsageLine) + std::string(kHelpText));
   }
-  if (argc == 2 && argv[1] == std::string_view("--version")) return Print(kVersionText);
+  if (argc == 2 && argv[1] == std::string_view("--version")) {
+    return Print("threephase " + std::string(model::PROGRAM_VERSION) + "\n");
+  }
   if (argc > 1) {
     // Name the argument that is wrong: after a good one, the one after it.
     const std::string_view first = argv[1];

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "calc/circuit_solver.h"
+#include "model/circuit_data.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "results/format_mask.h"
+#include "model/format_mask.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
 #include "tests/results/results_script.h"
 #include "tests/support/golden.h"
 #include "tests/support/session.h"
@@ -22,7 +22,7 @@ namespace {
 
 using namespace testing_support;
 using namespace results_script;
-using shell::circuit;
+using model::circuit;
 
 // The main menu's third entry, as a user chooses it.
 const std::vector<Key> kToResults = {kDown, kDown, kEnter};
@@ -170,7 +170,7 @@ void EnterWideValuesExample() {
   c.NeutralR = c.NeutralX = 0.001f;
   c.Z1R = 0.001f;
   c.Z1Xc = c.Z1XL = c.Z1Rint = 0;
-  c.Z2R = shell::ABSENT_BRANCH_R;
+  c.Z2R = model::ABSENT_BRANCH_R;
   c.Z2Xc = c.Z2XL = c.Z2Rint = 0;
   c.SourceEntered = c.LoadEntered = 1;
 }
@@ -192,7 +192,7 @@ std::vector<std::string> WrongFields(int page) {
                              circuit.IResult[2 * page + 1][k], circuit.IResult[2 * page + 2][k]};
     for (int f = 0; f < 4; ++f) {
       const int row = k + 9, width = kPlaces[f].last - kPlaces[f].col + 1;
-      const std::string text = results::FormatMask(values[f], masks[f]);
+      const std::string text = model::FormatMask(values[f], masks[f]);
       EXPECT_LE(text.size(), static_cast<size_t>(width));
       const std::string want = text + std::string(static_cast<size_t>(width) - text.size(), ' ');
       bool colours = true;

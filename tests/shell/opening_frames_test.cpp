@@ -13,7 +13,7 @@
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
+#include "model/circuit_data.h"
 #include "tests/support/session.h"
 
 namespace {
@@ -120,12 +120,12 @@ TEST(OpeningFrames, EveryGrowingWindowGrowsFromItsCentre) {
     SCOPED_TRACE(c.what);
     RecordedSession s;
     if (c.with_data) {
-      auto& d = shell::circuit;
+      auto& d = model::circuit;
       d.SourceEmf = 100;
       d.LineR = d.LineX = d.NeutralX = 1;
       d.NeutralR = 2;
       d.Z1R = 10;
-      d.Z2R = shell::ABSENT_BRANCH_R;
+      d.Z2R = model::ABSENT_BRANCH_R;
       d.SourceEntered = d.LoadEntered = 1;
     }
     s.recorder.type(c.keys);
