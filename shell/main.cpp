@@ -45,8 +45,7 @@ constexpr std::string_view kHelpText =
     "was there before. threephase-report makes the same tables as text, CSV\n"
     "or JSON, and the diagrams for the written report as SVG files. The\n"
     "manual pages tell more: man threephase, man threephase-report (in the\n"
-    "source tree: man -l doc/threephase.1).\n";
-
+    "build tree: man -l build/doc/threephase.1).\n";
 
 // 0 when all of `text` reached standard output; a full disk or a closed
 // pipe must not pass for success.
@@ -65,7 +64,8 @@ int main(int argc, char** argv) {
     return Print(std::string(kUsageLine) + std::string(kHelpText));
   }
   if (argc == 2 && argv[1] == std::string_view("--version")) {
-    return Print("threephase " + std::string(model::PROGRAM_VERSION) + "\n");
+    return Print("threephase " + std::string(model::PROGRAM_VERSION) + "\n" +
+                 std::string(model::LICENCE_LINES));
   }
   if (argc > 1) {
     // Name the argument that is wrong: after a good one, the one after it.

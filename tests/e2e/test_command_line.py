@@ -42,8 +42,11 @@ class CommandLine(unittest.TestCase):
 
     def test_version_without_a_terminal(self):
         result = run("--version")
-        self.assertEqual((result.returncode, result.stdout, result.stderr),
-                         (0, f"threephase {VERSION}\n".encode(), b""))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(result.stdout.decode(),
+                         f"threephase {VERSION}\n"
+                         "Copyright (c) 2026 threephase developers\n"
+                         "SPDX-License-Identifier: MIT\n")
 
     def test_other_arguments_are_refused_with_the_usage_line(self):
         cases = [
