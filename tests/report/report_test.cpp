@@ -157,7 +157,8 @@ TEST(Report, TextTablesShowTheScreensNumbers) {
         std::string padded = r + std::string(80, ' ');
         std::string fields;
         for (const Place& place : places) {
-          fields += padded.substr(static_cast<size_t>(place.col - 11), static_cast<size_t>(place.width)) + "|";
+          const auto at = static_cast<size_t>(place.col - 11);
+          fields += padded.substr(at, static_cast<size_t>(place.width)) + "|";
         }
         EXPECT_EQ(fields, screen[p][static_cast<size_t>(k)]) << c << " page " << p << " row " << k + 1;
       }

@@ -77,7 +77,8 @@ void ExpectGrowsFromTheCentre(const std::vector<Box>& frames, const Box& window)
   for (size_t i = 1; i < frames.size(); ++i) {
     const auto [r, c, h, w] = frames[i];
     const auto [pr, pc, ph, pw] = frames[i - 1];
-    EXPECT_TRUE(r <= pr && c <= pc && r + h >= pr + ph && c + w >= pc + pw && frames[i] != frames[i - 1])
+    const bool around = r <= pr && c <= pc && r + h >= pr + ph && c + w >= pc + pw;
+    EXPECT_TRUE(around && frames[i] != frames[i - 1])
         << Describe(frames[i]) << " does not grow around " << Describe(frames[i - 1]);
   }
 }
