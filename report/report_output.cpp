@@ -32,6 +32,20 @@ std::string FloatText(float v) {
   return std::string(buf, r.ptr);
 }
 
+namespace {
+// The circuit in the words of the entry forms, for the pictures to name.
+std::string CircuitWords(const Options& o) {
+  auto branch = [](const char* name, const std::array<float, 4>& z) {
+    if (z[0] + z[1] + z[2] + z[3] == 0) return std::string(name) + " отсутствует";
+    return std::string(name) + ": R = " + FloatText(z[0]) + ", Xc = " + FloatText(z[1]) + ", XL = " +
+           FloatText(z[2]) + ", Rint = " + FloatText(z[3]) + " Ом";
+  };
+  return "E = " + FloatText(o.emf) + " В; линия: R = " + FloatText(o.line[0]) + ", X = " + FloatText(o.line[1]) +
+         " Ом; нейтраль: R = " + FloatText(o.neutral[0]) + ", X = " + FloatText(o.neutral[1]) + " Ом; " +
+         branch("Z1", o.z1) + "; " + branch("Z2", o.z2);
+}
+}  // namespace
+
 Solution Solve(const Options& options) {
   model::SetCircuitConstants(model::circuit);
   ApplyToCircuit(options);
@@ -61,6 +75,7 @@ Solution Solve(const Options& options) {
     row.IC = P(v.IC);
     row.IN = P(v.IN);
     row.Zline = {c.LineR, c.LineX};
+    row.circuit = CircuitWords(options);
     s.rows.push_back(row);
   }
   s.U = c.UResult;
