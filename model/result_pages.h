@@ -33,4 +33,15 @@ inline constexpr std::array<ResultPage, 4> RESULT_PAGES = {{
     {Q_NEUTRAL, "Нейтраль", "Нейтраль", "UnN", "IN", "####.###"},
 }};
 
+// The places of a results row: the load factor, then the four value fields
+// in the order they are written (voltage, its angle, current, its angle).
+// A field reaches to the next one or to the end of its inset cell, and a
+// page writes each field whole, so nothing of another page stays behind.
+struct ValueField {
+  int16_t col;
+  int16_t width;
+};
+inline constexpr int16_t LOAD_FACTOR_COL = 11;
+inline constexpr std::array<ValueField, 4> VALUE_FIELDS = {{{23, 12}, {35, 10}, {49, 13}, {62, 9}}};
+
 }  // namespace model
