@@ -2,8 +2,9 @@
 
 What the program writes is kept byte for byte and, when pyte is there,
 rendered by pyte, a terminal emulator that shares no code with tmux; the
-rendered screen comes back as a harness.Screen, so that the same golden
-comparisons apply.
+rendered screen comes back as a screens.Screen, so that the same golden
+comparisons apply. This is the suites' one driver of a plain pty, and its
+pyte screen the one that erases as xterm does.
 """
 
 import fcntl
@@ -15,7 +16,8 @@ import subprocess
 import termios
 import time
 
-from harness import Cell, Screen
+from keys import sequence
+from screens import Cell, Screen
 
 try:
     import pyte
@@ -77,6 +79,7 @@ if pyte:
 
 class PtyProgram:
     def __init__(self, argv, term="xterm-256color", size=(80, 25), env=None, render=True):
+        self.term = term
         self.width, self.height = size
         self.master, slave = os.openpty()
         self._set_size(slave)
@@ -115,6 +118,14 @@ class PtyProgram:
     def write(self, data: bytes):
         os.write(self.master, data)
 
+    def press(self, *names):
+        """Keys by the names of keys.py, as a terminal of this TERM sends them."""
+        for name in names:
+            self.write(sequence(name, self.term))
+
+    def type(self, text):
+        self.write(text.encode("utf-8"))
+
     def pump(self, timeout):
         """Reads what arrives within timeout seconds; True if anything did."""
         ready, _, _ = select.select([self.master], [], [], timeout)
@@ -146,6 +157,11 @@ class PtyProgram:
                 raise AssertionError(f"timed out waiting for {what}; screen:\n{self.rendered()}")
             self.pump(0.05)
         self.settle()
+        return self.rendered()
+
+    def capture(self):
+        """The screen with what has arrived so far, as a tmux pane's capture."""
+        self.pump(0)
         return self.rendered()
 
     def rendered(self):

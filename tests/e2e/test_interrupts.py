@@ -9,10 +9,9 @@ import signal
 import time
 import unittest
 
-from harness import CREDIT_LINE, Pane, golden_differences, golden, screen_differences
-from ptyterm import PtyProgram, pyte
-
-PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
+from base import EndToEndTest
+from ptyterm import pyte
+from screens import screen_differences
 
 ENDING = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]
 CRASHING = [signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS]
@@ -24,34 +23,29 @@ OPENING_CORNERS = [(12, 36), (11, 32), (10, 28), (9, 24), (8, 20), (7, 16), (7, 
 
 
 
-class InterruptTest(unittest.TestCase):
+class InterruptTest(EndToEndTest):
     def open_pane(self, term="tmux-256color"):
-        pane = Pane()
-        self.addCleanup(pane.close)
-        pane.start([PROGRAM], term=term)
-        return pane
+        return super().open_pane(term=term)
 
     def shows(self, pane, name):
-        menu = golden(name)
-        return pane.wait_for(lambda s: not golden_differences(s, menu, all_known=True), what=name)
+        return self.assert_shows(pane, name, all_known=True)
 
-    def assert_restored(self, pane):
-        self.assertEqual(pane.stty_after(), pane.stty_before())
-        flags = pane.tmux("display", "-p", "-t", "e2e",
-                          "#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}").stdout.split()
-        self.assertEqual(flags, ["0", "1", "0"], "alternate screen, cursor shown, cursor keys mode")
-        screen = pane.capture()
-        self.assertFalse(any(c.bg == 4 for row in screen.rows for c in row),
-                         f"the program's screen is left behind:\n{screen}")
+    def half_type_a_number(self, terminal):
+        """From the main menu into the source form, and 22 typed into its
+        first cell; returns that screen."""
+        terminal.press("Enter")
+        terminal.type("22")
+        return terminal.wait_for(lambda s: s.text(15, 20, 3) == "22▄", what="a number half typed")
 
 
 class Signals(InterruptTest):
+    # Each test sends eight signals in turn.
+    CTEST_PER_TEST = True
+
     def in_a_form(self):
         pane = self.open_pane()
         self.shows(pane, "shell_main_menu")
-        pane.keys("Enter")
-        pane.literal("22")
-        pane.wait_for(lambda s: s.text(15, 20, 3) == "22▄", what="a number half typed")
+        self.half_type_a_number(pane)
         return pane
 
     def in_the_results(self):
@@ -109,18 +103,15 @@ class Signals(InterruptTest):
 
 
 @unittest.skipIf(pyte is None, "pyte is missing (Debian package python3-pyte)")
-class DeathBySignal(unittest.TestCase):
+class DeathBySignal(InterruptTest):
     def test_a_crash_dies_by_its_signal_an_ending_signal_exits(self):
         # On a plain pty the parent sees how the program ended, which a
         # shell's status of 128 + n does not tell.
         for sig in ENDING + CRASHING:
             with self.subTest(signal=sig.name):
-                p = PtyProgram([PROGRAM], term="xterm-256color")
-                self.addCleanup(p.close)
+                p = self.start_pty(term="xterm-256color")
                 p.settle()
-                p.write(b"\r")
-                p.write(b"22")
-                p.wait_for(lambda s: s.text(15, 20, 3) == "22▄", what="a number half typed")
+                self.half_type_a_number(p)
                 self.assertNotEqual(p.modes(), p.modes_before)
                 self.assertTrue(p.cursor_hidden())
                 p.kill(sig)
@@ -132,40 +123,25 @@ class DeathBySignal(unittest.TestCase):
 
 class SuspendInAForm(InterruptTest):
     def test_ctrl_z_and_fg_give_back_the_same_screen_and_cell(self):
-        pane = Pane()
-        self.addCleanup(pane.close)
-        pane.start_interactive_shell("tmux-256color")
-        pane.literal(f"stty -g > {pane.dir}/before; {PROGRAM}\n")
+        pane = self.start_from_shell("tmux-256color")
         self.shows(pane, "shell_main_menu")
-        pane.keys("Enter")
-        pane.literal("22")
-        before = pane.wait_for(lambda s: s.text(15, 20, 3) == "22▄", what="a number half typed")
+        before = self.half_type_a_number(pane)
 
-        pane.keys("C-z")
-        screen = pane.wait_for(lambda s: "Stopped" in str(s), what="the stopped job")
-        self.assertFalse(any(c.bg == 4 for row in screen.rows for c in row))
-        pane.literal(f"stty -g > {pane.dir}/during; fg\n")
-        pane.wait_for(lambda s: not screen_differences(s, before), what="the same screen")
-        with open(f"{pane.dir}/before") as b, open(f"{pane.dir}/during") as d:
-            self.assertEqual(d.read(), b.read())
+        self.suspend_and_resume(pane, lambda s: not screen_differences(s, before),
+                                what="the same screen")
 
         pane.literal("0")  # the same cell takes the next digit
         pane.keys("Enter")
         screen = pane.wait_for(lambda s: s.text(15, 30, 2) == "▄ ", what="the next cell")
         self.assertEqual(screen.text(15, 20, 4), "220 ")
-        pane.keys("F10")
-        pane.wait_for(lambda s: CREDIT_LINE in s.lines(), what="the credit line")
-        pane.literal("echo EXIT:$?\n")
-        pane.wait_for(lambda s: "EXIT:0" in s.lines(), what="the exit status")
+        self.leave_to_shell(pane)
 
 
 class ResizeInAForm(InterruptTest):
     def test_shrinking_keeps_the_form_and_growing_gives_it_back(self):
         pane = self.open_pane()
         self.shows(pane, "shell_main_menu")
-        pane.keys("Enter")
-        pane.literal("22")
-        before = pane.wait_for(lambda s: s.text(15, 20, 3) == "22▄", what="a number half typed")
+        before = self.half_type_a_number(pane)
 
         for width, height in [(79, 25), (80, 24), (60, 20)]:
             with self.subTest(size=f"{width}x{height}"):
@@ -183,8 +159,8 @@ class ResizeInAForm(InterruptTest):
         screen = pane.wait_for(lambda s: s.text(15, 30, 2) == "▄ ", what="the next cell")
         self.assertEqual(screen.text(15, 20, 4), "220 ")
         pane.keys("F10")
-        self.assertEqual(pane.exit_status(), 0)
-        self.assert_restored(pane)
+        status, _ = self.wait_until_exited(pane)
+        self.assertEqual(status, 0)
 
 
 if __name__ == "__main__":

@@ -8,9 +8,9 @@ import subprocess
 import time
 import unittest
 
-from harness import CREDIT_LINE, Pane, golden_differences, golden, screen_differences
+from base import PROGRAM, EndToEndTest
+from screens import CREDIT_LINE, golden_differences, golden, screen_differences
 
-PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
 BAR = (0, 7)  # (fg, bg) in terminal colours: black on light grey
 MENU = (15, 5)  # white on magenta
 
@@ -23,47 +23,11 @@ def menu_bar_row(screen, top=1, left=1):
     return rows[0] if len(rows) == 1 else None
 
 
-class ProgramTest(unittest.TestCase):
-    def open_pane(self, width=80, height=25, term="xterm-256color", **kwargs):
-        pane = Pane(width, height)
-        self.addCleanup(pane.close)
-        pane.start([PROGRAM], term=term, **kwargs)
-        return pane
-
-    def assert_shows(self, pane, name, colours=16, top=1, left=1, all_known=False, timeout=5.0):
-        """Waits for the fixture's screen; all_known for terminal types
-        without background colour erase, where tmux reports every cell."""
-        def differences(screen):
-            return golden_differences(screen, golden(name), colours, top, left,
-                                      all_known=all_known)
-        try:
-            return pane.wait_for(lambda s: not differences(s), timeout, what=name)
-        except AssertionError:
-            diffs = differences(pane.capture())
-            self.fail(f"{name} not on screen:\n" + "\n".join(diffs) + f"\n{pane.capture()}")
-
-    def assert_restored(self, pane):
-        """The terminal is as the shell left it: modes, normal screen, cursor."""
-        self.assertEqual(pane.stty_after(), pane.stty_before())
-        flags = pane.tmux("display", "-p", "-t", "e2e",
-                          "#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}").stdout.split()
-        self.assertEqual(flags, ["0", "1", "0"], "alternate screen, cursor shown, cursor keys mode")
-        screen = pane.capture()
-        blue = [(r, c) for r in range(1, screen.height + 1) for c in range(1, screen.width + 1)
-                if screen.cell(r, c).bg == 4]
-        self.assertEqual(blue, [], f"the program's screen is left behind:\n{screen}")
-        return screen
-
-    def wait_until_exited(self, pane):
-        status = pane.exit_status()
-        return status, self.assert_restored(pane)
-
-
-class MainMenu(ProgramTest):
+class MainMenu(EndToEndTest):
     def test_menu_moves_about_opens_and_f10_leaves_cleanly(self):
         pane = self.open_pane()
         self.assert_shows(pane, "shell_main_menu")
-        cursor = pane.tmux("display", "-p", "-t", "e2e", "#{cursor_flag}").stdout.strip()
+        cursor = pane.display("#{cursor_flag}")
         self.assertEqual(cursor, "0", "the cursor stays hidden")
         pane.keys("Down")
         screen = pane.wait_for(lambda s: menu_bar_row(s) == 12)
@@ -109,9 +73,7 @@ class MainMenu(ProgramTest):
         # the credit line, in the terminal's own colours, then the prompt.
         for term in ["xterm-256color", "tmux-256color"]:
             with self.subTest(term=term):
-                pane = Pane()
-                self.addCleanup(pane.close)
-                pane.start_interactive_shell(term)
+                pane = self.open_shell(term)
                 pane.literal(f"p='{PROGRAM}'; clear\n")
                 pane.wait_for(lambda s: s.lines()[:2] == ["$", ""], what="a clear screen")
                 pane.literal("echo before the program\n")
@@ -146,7 +108,7 @@ class MainMenu(ProgramTest):
         self.assert_shows(pane, "shell_main_menu")
 
 
-class OtherTerminals(ProgramTest):
+class OtherTerminals(EndToEndTest):
     def test_screens_and_keys_under_eight_colour_terminal_types(self):
         # Bright colours turn bold; every key of the menu still arrives.
         for term in ["screen", "xterm", "linux"]:
@@ -178,7 +140,7 @@ def reversed_menu_rows(screen):
     return [r for r in range(11, 15) if screen.cell(r, 20).reverse]
 
 
-class NoColour(ProgramTest):
+class NoColour(EndToEndTest):
     def test_no_color_draws_as_a_terminal_without_colour(self):
         pane = self.open_pane(extra_env={"NO_COLOR": "1"})
         screen = pane.wait_for(lambda s: reversed_menu_rows(s) == [11], what="the bar on entry 1")
@@ -201,7 +163,7 @@ class NoColour(ProgramTest):
         self.assert_shows(pane, "shell_main_menu")
 
 
-class Output(ProgramTest):
+class Output(EndToEndTest):
     def test_a_key_sends_only_what_changed(self):
         pane = self.open_pane()
         self.assert_shows(pane, "shell_main_menu")
@@ -245,7 +207,7 @@ class Output(ProgramTest):
         self.assertLessEqual(ticks() - start, 2)
 
 
-class TerminalSize(ProgramTest):
+class TerminalSize(EndToEndTest):
     def test_larger_terminal_shows_the_screen_centred_on_black(self):
         pane = self.open_pane(100, 31, term="tmux-256color")
         screen = self.assert_shows(pane, "shell_main_menu", top=4, left=11, all_known=True)
@@ -287,7 +249,7 @@ class TerminalSize(ProgramTest):
         self.assertEqual(status, 0)
 
 
-class Restore(ProgramTest):
+class Restore(EndToEndTest):
     def test_ending_signals_restore_the_terminal_and_exit_with_128_plus_signal(self):
         for sig in [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]:
             with self.subTest(signal=sig.name):
@@ -317,7 +279,7 @@ class Restore(ProgramTest):
                 self.assertEqual(status, 128 + sig)
 
 
-class WithoutTerminal(ProgramTest):
+class WithoutTerminal(EndToEndTest):
     def test_no_terminal_at_all(self):
         result = subprocess.run([PROGRAM], stdin=subprocess.DEVNULL, capture_output=True,
                                 timeout=10)
@@ -353,32 +315,20 @@ class WithoutTerminal(ProgramTest):
                     self.assertEqual(os.path.getsize(out), 0)
 
 
-class Suspend(ProgramTest):
+class Suspend(EndToEndTest):
     def test_ctrl_z_gives_the_shell_back_and_fg_redraws(self):
-        pane = Pane()
-        self.addCleanup(pane.close)
-        pane.start_interactive_shell("xterm-256color")
-        pane.literal(f"stty -g > {pane.dir}/before; {PROGRAM}\n")
+        pane = self.start_from_shell("xterm-256color")
         self.assert_shows(pane, "shell_main_menu")
         pane.keys("Down")
         pane.wait_for(lambda s: menu_bar_row(s) == 12)
 
-        pane.keys("C-z")
-        screen = pane.wait_for(lambda s: "Stopped" in str(s), what="the stopped job")
-        self.assertFalse(any(c.bg == 4 for row in screen.rows for c in row))
-        pane.literal(f"stty -g > {pane.dir}/during; fg\n")
-        screen = pane.wait_for(lambda s: menu_bar_row(s) == 12, what="the menu after fg")
+        _, screen = self.suspend_and_resume(pane, lambda s: menu_bar_row(s) == 12,
+                                            what="the menu after fg")
         self.assertEqual(screen.text(1, 1, 13), "  F1-ПОМОЩЬ  ")
-        with open(f"{pane.dir}/before") as before, open(f"{pane.dir}/during") as during:
-            self.assertEqual(during.read(), before.read())
 
         pane.keys("Up")  # keys work again
         self.assert_shows(pane, "shell_main_menu")
-        pane.keys("F10")
-        pane.wait_for(lambda s: CREDIT_LINE in s.lines(), what="the credit line")
-        pane.literal("echo EXIT:$?\n")
-        screen = pane.wait_for(lambda s: "EXIT:0" in s.lines(), what="the exit status")
-        self.assertIn(CREDIT_LINE, screen.lines())
+        self.leave_to_shell(pane)
 
 
 if __name__ == "__main__":

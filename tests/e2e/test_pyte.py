@@ -11,18 +11,18 @@ at; under screen, which has 8 colours and shows bright ones bold, bold is
 exact. pyte ignores dim, so dimmed grey is seen as grey.
 """
 
-import os
 import random
 import unittest
 
-from harness import golden_differences, golden, screen_differences
+from base import EndToEndTest
+from keys import sequence
 from noise import piece_of_nothing
-from ptyterm import PtyProgram, pyte
+from ptyterm import pyte
+from screens import screen_differences
 
-PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
-
-ENTER, ESC, F1, F5, F10 = b"\r", b"\x1b", b"\x1bOP", b"\x1b[15~", b"\x1b[21~"
-DOWN, UP = b"\x1bOB", b"\x1bOA"
+# xterm's keys under either type: screen's entry names the same.
+ENTER, ESC, F5, F10, DOWN, UP = (sequence(name, "xterm-256color")
+                                 for name in ("Enter", "Esc", "F5", "F10", "Down", "Up"))
 
 LOOKS = {
     "xterm-256color": dict(colours=16, fold_bright=True, check_bold=False, check_dim=False),
@@ -33,20 +33,12 @@ LOOKS = {
 
 
 @unittest.skipIf(pyte is None, "pyte is missing (Debian package python3-pyte)")
-class PyteTest(unittest.TestCase):
+class PyteTest(EndToEndTest):
     def start(self, term):
-        program = PtyProgram([PROGRAM], term=term)
-        self.addCleanup(program.close)
-        return program
+        return self.start_pty(term=term)
 
     def assert_shows(self, program, name, term):
-        def differences(screen):
-            return golden_differences(screen, golden(name), **LOOKS[term])
-        try:
-            screen = program.wait_for(lambda s: not differences(s), what=name)
-        except AssertionError:
-            self.fail(f"{name} under {term}:\n" + "\n".join(differences(program.rendered())) +
-                      f"\n{program.rendered()}")
+        screen = super().assert_shows(program, name, under=term, **LOOKS[term])
         self.assertEqual(program.screen.skipped, 0, "sequences pyte did not know")
         self.assertTrue(program.cursor_hidden())
         return screen
@@ -148,7 +140,7 @@ class RandomInput(PyteTest):
                     # (Once it has ended, the terminal echoes what comes.)
                     strays = {c.ch for row in p.rendered().rows for c in row} - drawable
                     self.assertEqual(strays, set(), "characters the program never draws")
-                    self.send(p, b"\x1b[21~")  # F10, wherever it is
+                    self.send(p, F10)  # wherever it is
                 # Either way the program ended through its exit, not a crash.
                 self.assertEqual(p.wait(), 0)
                 self.assertEqual(p.stderr(), b"")

@@ -2,20 +2,18 @@
 mistakes and corrections, the worked example's results on all four pages,
 help and about over every screen that offers them, and every way out.
 
-The terminal type comes from THREEPHASE_TERM (run_e2e.py --term). Under
-xterm-256color the keys are tmux's own; under any other type they are the
-bytes that type's terminfo entry names, as such a terminal sends them.
+Each class runs once per terminal type, which comes from THREEPHASE_TERM
+(run_e2e.py --term). Under xterm-256color the keys are tmux's own; under
+any other type they are the bytes that type's terminfo entry names, as
+such a terminal sends them.
 """
 
-import os
 import time
 import unittest
 
-from harness import (CREDIT_LINE, DOS_TO_TERMINAL, Pane, Typist, golden_differences, golden,
-                     screen_differences)
-
-PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
-TERM = os.environ.get("THREEPHASE_TERM", "xterm-256color")
+from base import TERM, EndToEndTest
+from keys import Typist
+from screens import CREDIT_LINE, DOS_TO_TERMINAL, golden, golden_differences, screen_differences
 
 # 16 colours, or 8 with bright ones bold; tmux reports the colour of every
 # cell only for types without background colour erase.
@@ -24,6 +22,7 @@ ALL_KNOWN = TERM in ("tmux-256color", "screen")
 # The Linux console's entry forbids dim with colour (ncv), so dark grey on
 # black, dimmed grey elsewhere, is plain grey there.
 DIM_SHOWN = TERM != "linux"
+LOOK = dict(colours=COLOURS, all_known=ALL_KNOWN, check_dim=DIM_SHOWN)
 
 TOO_BIG = "Модуль вводимого значения не больше 999 !             <Esc>"
 NEGATIVE = "Вводимое значение должно быть ПОЛОЖИТЕЛЬНО !             <Esc>"
@@ -47,12 +46,14 @@ def look(dos_fg, dos_bg):
     return DOS_TO_TERMINAL[dos_fg & 7], DOS_TO_TERMINAL[dos_bg], bool(dos_fg & 8)
 
 
+class SessionTest(EndToEndTest):
+    CTEST_TERMS = ("xterm-256color", "tmux-256color", "screen", "xterm", "linux")
+
+
 class Session:
     def __init__(self, test):
         self.test = test
-        self.pane = Pane()
-        test.addCleanup(self.pane.close)
-        self.pane.start([PROGRAM], term=TERM)
+        self.pane = test.open_pane(term=TERM)
         self.typist = Typist(self.pane, None if TERM == "xterm-256color" else TERM)
 
     def press(self, *names):
@@ -68,22 +69,10 @@ class Session:
                 self.type(v)
             self.press("Enter")
 
-    def differences(self, screen, name, cells=None):
-        return golden_differences(screen, golden(name), COLOURS, all_known=ALL_KNOWN,
-                                  check_dim=DIM_SHOWN, cells=cells)
-
     def shows(self, name, cells=None):
         """Waits until the screen is the fixture's, every cell of it, and
         stays so."""
-        try:
-            screen = self.pane.wait_for(lambda s: not self.differences(s, name, cells), what=name)
-        except AssertionError:
-            screen = self.pane.capture()
-        diffs = self.differences(screen, name, cells)
-        if diffs:
-            self.test.fail(f"{name} not on screen under {TERM}:\n" + "\n".join(diffs) +
-                           f"\n{screen}")
-        return screen
+        return self.test.assert_shows(self.pane, name, cells=cells, under=TERM, **LOOK)
 
     def wait(self, predicate, what):
         return self.pane.wait_for(predicate, what=f"{what} under {TERM}")
@@ -124,7 +113,8 @@ class Session:
         screen = self.wait(lambda s: s.cell(row, 20).bg == look(0, 7)[1],
                            f"the main menu bar on row {row}")
         self.test.assertEqual(
-            self.differences(screen, "shell_main_menu", lambda r, c: not MENU_BAR_CELLS(r, c)),
+            golden_differences(screen, golden("shell_main_menu"),
+                               cells=lambda r, c: not MENU_BAR_CELLS(r, c), **LOOK),
             [])
         for r in range(11, 15):
             if r != row:
@@ -135,17 +125,12 @@ class Session:
     def leaves(self):
         """The program has ended cleanly and given the terminal back."""
         self.test.assertEqual(self.pane.exit_status(), 0)
-        self.test.assertEqual(self.pane.stty_after(), self.pane.stty_before())
-        flags = self.pane.tmux("display", "-p", "-t", "e2e",
-                               "#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}").stdout.split()
-        self.test.assertEqual(flags, ["0", "1", "0"], "alternate screen, cursor, cursor keys")
-        screen = self.wait(lambda s: CREDIT_LINE in s.lines(), "the credit line")
-        self.test.assertFalse(any(c.bg == 4 for row in screen.rows for c in row),
-                              f"the program's screen is left behind:\n{screen}")
+        self.test.assert_restored(self.pane, until=lambda s: CREDIT_LINE in s.lines(),
+                                  what=f"the credit line under {TERM}")
         self.test.assertEqual(self.pane.stderr(), "")
 
 
-class SourceForm(unittest.TestCase):
+class SourceForm(SessionTest):
     def test_mistakes_corrections_help_about_and_f10_in_a_cell(self):
         s = Session(self)
         s.shows("shell_main_menu")
@@ -231,7 +216,7 @@ class SourceForm(unittest.TestCase):
         s.leaves()
 
 
-class LoadForm(unittest.TestCase):
+class LoadForm(SessionTest):
     def test_mistakes_a_changed_branch_a_repeat_and_f10_from_about(self):
         s = Session(self)
         s.shows("shell_main_menu")
@@ -327,7 +312,10 @@ def enter_worked_example(s):
     s.shows("shell_main_menu")
 
 
-class Keypad(unittest.TestCase):
+class Keypad(SessionTest):
+    # The types whose keypad has an application mode.
+    CTEST_TERMS = ("xterm-256color", "tmux-256color", "screen")
+
     def test_keypad_moves_the_menu_bar_and_types_a_number(self):
         # tmux sends each keypad key as the program's keypad mode asks,
         # whatever TERM says: Esc O and a letter in application mode.
@@ -355,7 +343,7 @@ class Keypad(unittest.TestCase):
 VALUES = (11, 0)  # light cyan on black
 
 
-class Results(unittest.TestCase):
+class Results(SessionTest):
     def test_worked_example_on_every_page_with_help_about_and_f10_from_help(self):
         s = Session(self)
         enter_worked_example(s)
@@ -408,7 +396,7 @@ class Results(unittest.TestCase):
         s.leaves()
 
 
-class WideValues(unittest.TestCase):
+class WideValues(SessionTest):
     def test_values_too_wide_for_their_fields_leave_nothing_behind(self):
         s = Session(self)
         s.shows("shell_main_menu")
@@ -440,7 +428,7 @@ class WideValues(unittest.TestCase):
         s.leaves()
 
 
-class MenuExit(unittest.TestCase):
+class MenuExit(SessionTest):
     def test_escape_in_the_menu_then_entry_four(self):
         s = Session(self)
         s.shows("shell_main_menu")

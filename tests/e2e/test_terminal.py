@@ -9,11 +9,10 @@ import tempfile
 import time
 import unittest
 
-from harness import Pane, expected_look
+from base import PROBE, EndToEndTest
+from harness import Pane
 from noise import piece_of_nothing
-from ptyterm import PtyProgram
-
-PROBE = os.environ.get("THREEPHASE_PROBE", "")
+from screens import expected_look
 
 # The glyphs of codes 0-31 and 127 on a text-mode screen (0 shows blank);
 # Python's cp866 codec gives the rest.
@@ -208,7 +207,7 @@ class Keys(unittest.TestCase):
             run.close()
 
 
-class RandomBytes(unittest.TestCase):
+class RandomBytes(EndToEndTest):
     def test_random_input_on_a_plain_pty_gives_exactly_its_keys(self):
         # Straight into the program's terminal, without tmux to tidy it.
         for term in ["xterm-256color", "linux"]:
@@ -217,8 +216,7 @@ class RandomBytes(unittest.TestCase):
                 scratch = tempfile.mkdtemp(prefix="threephase-e2e-")
                 self.addCleanup(shutil.rmtree, scratch, True)
                 log = os.path.join(scratch, "keys.log")
-                probe = PtyProgram([PROBE, log], term=term, render=False)
-                self.addCleanup(probe.close)
+                probe = self.start_pty([PROBE, log], term=term, render=False)
                 probe.settle()
                 want = []
                 for _ in range(80):
@@ -226,12 +224,23 @@ class RandomBytes(unittest.TestCase):
                     probe.write(b"".join(data for data, _ in pieces))
                     want += [k for _, keys in pieces for k in keys]
                     probe.pump(0.005)
-                probe.write(b"\x1b[21~")  # F10
+                probe.press("F10")
                 self.assertEqual(probe.wait(), 0)
                 with open(log) as f:
                     lines = f.read().split("\n")[:-1]
                 got = lines[lines.index("ready") + 2:]
                 self.assertEqual(got, want + ["0:68"])
+
+
+def chart_look(colours):
+    """What the attribute chart shows for an attribute, in 16 or 8 colours:
+    (ch, fg, bg, bold, blink, reverse)."""
+    def look(attr):
+        fg, bg, bold, _, blink = expected_look(attr, colours)
+        if (attr & 0x0F) == ((attr >> 4) & 7):
+            return (" ", None, bg, False, False, False)
+        return ("#", fg, bg, bold, blink, False)
+    return look
 
 
 class Drawing(unittest.TestCase):
@@ -276,20 +285,10 @@ class Drawing(unittest.TestCase):
             run.close()
 
     def test_attributes_in_sixteen_colours(self):
-        def look(attr):
-            fg, bg, bold, _, blink = expected_look(attr, 16)
-            if (attr & 0x0F) == ((attr >> 4) & 7):
-                return (" ", None, bg, False, False, False)
-            return ("#", fg, bg, bold, blink, False)
-        self.check_attributes("xterm-256color", look)
+        self.check_attributes("xterm-256color", chart_look(16))
 
     def test_attributes_in_eight_colours(self):
-        def look(attr):
-            fg, bg, bold, _, blink = expected_look(attr, 8)
-            if (attr & 0x0F) == ((attr >> 4) & 7):
-                return (" ", None, bg, False, False, False)
-            return ("#", fg, bg, bold, blink, False)
-        self.check_attributes("screen", look)
+        self.check_attributes("screen", chart_look(8))
 
     def test_without_colour_bars_and_windows_stay_apart(self):
         def look(attr):
