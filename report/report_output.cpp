@@ -47,9 +47,9 @@ std::string FloatText(float v) {
   return std::string(buf, r.ptr);
 }
 
-Solution Solve(const Options& options) {
+Solution Solve(const Circuit& circuit) {
   shell::StartUp();  // the load factors and Pi, as the program has them
-  ApplyToCircuit(options);
+  ApplyToCircuit(circuit);
   calc::PrepareCircuit();
   Solution s;
   const auto& c = shell::circuit;
@@ -83,30 +83,40 @@ Solution Solve(const Options& options) {
   return s;
 }
 
+std::string PageTitle(int page) { return kPages[page].title; }
+
+std::array<std::string, 5> PageHeads(int page) {
+  const Page& p = kPages[page];
+  return {"β", std::string(p.voltage) + ", В", "ψ, °", std::string(p.current) + ", А", "ψ, °"};
+}
+
+std::array<std::string, 5> PageRow(const Solution& s, int page, int k) {
+  const Page& p = kPages[page];
+  return {results::FormatMask(s.beta[k], "##.#"), results::FormatMask(s.U[2 * page + 1][k], p.voltage_mask),
+          results::FormatMask(s.U[2 * page + 2][k], "####.###"),
+          results::FormatMask(s.I[2 * page + 1][k], "#####.##"),
+          results::FormatMask(s.I[2 * page + 2][k], "####.###")};
+}
+
 std::string TextTables(const Solution& s) {
+  // Headings over the fields: β in 4 columns, the others in 8 or more.
+  auto pad = [](std::string text, size_t width) {
+    size_t chars = 0;
+    for (unsigned char ch : text) chars += (ch & 0xC0) != 0x80;
+    if (chars < width) text = std::string(width - chars, ' ') + text;
+    return text;
+  };
+  auto line = [&pad](const std::array<std::string, 5>& fields) {
+    std::string out = pad(fields[0], 4);
+    for (size_t f = 1; f < 5; ++f) out += "  " + pad(fields[f], 9);
+    return out + "\n";
+  };
   std::string out;
-  for (int p = 0; p < 4; ++p) {
-    const Page& page = kPages[p];
-    out += page.title;
-    out += "\n";
-    const std::string vname = page.voltage, iname = page.current;
-    // Headings over the fields: β in 4 columns, the others in 8 or more.
-    auto pad = [](std::string text, size_t width) {
-      size_t chars = 0;
-      for (unsigned char ch : text) chars += (ch & 0xC0) != 0x80;
-      if (chars < width) text = std::string(width - chars, ' ') + text;
-      return text;
-    };
-    out += pad("β", 4) + "  " + pad(vname + ", В", 9) + "  " + pad("ψ, °", 9) + "  " +
-           pad(iname + ", А", 9) + "  " + pad("ψ, °", 9) + "\n";
-    for (int k = 1; k <= 12; ++k) {
-      out += results::FormatMask(s.beta[k], "##.#") + "  " +
-             pad(results::FormatMask(s.U[2 * p + 1][k], page.voltage_mask), 9) + "  " +
-             pad(results::FormatMask(s.U[2 * p + 2][k], "####.###"), 9) + "  " +
-             pad(results::FormatMask(s.I[2 * p + 1][k], "#####.##"), 9) + "  " +
-             pad(results::FormatMask(s.I[2 * p + 2][k], "####.###"), 9) + "\n";
-    }
-    if (p < 3) out += "\n";
+  for (int p = 0; p < kPageCount; ++p) {
+    out += PageTitle(p) + "\n";
+    out += line(PageHeads(p));
+    for (int k = 1; k <= 12; ++k) out += line(PageRow(s, p, k));
+    if (p < kPageCount - 1) out += "\n";
   }
   return out;
 }
@@ -118,27 +128,36 @@ const char* const kUNames[9] = {"", "UA_V", "UA_deg", "UB_V", "UB_deg", "UC_V", 
 const char* const kINames[9] = {"", "IA_A", "IA_deg", "IB_A", "IB_deg", "IC_A", "IC_deg", "IN_A", "IN_deg"};
 }  // namespace
 
-std::string CsvTable(const Solution& s) {
-  const auto& u_names = kUNames;
-  const auto& i_names = kINames;
-  std::string out = "beta";
-  auto field = [&out](const std::string& text) {
-    out += ',';
-    out += text;
+std::string CsvTable(const Solution& s, CsvStyle style) {
+  const bool ru = style == CsvStyle::Ru;
+  const char separator = ru ? ';' : ',';
+  // The same quantities under the names the screen's pages give them.
+  static const char* const kRuNames[17] = {
+      "β",         "UA, В",  "ψ UA, °", "UB, В",  "ψ UB, °", "UC, В",  "ψ UC, °", "UnN, В", "ψ UnN, °",
+      "IA, А",     "ψ IA, °", "IB, А",  "ψ IB, °", "IC, А",  "ψ IC, °", "IN, А",  "ψ IN, °"};
+  auto number = [ru](float v) {
+    std::string text = FloatText(v);
+    if (ru) {
+      for (char& c : text) c = c == '.' ? ',' : c;
+    }
+    return text;
   };
-  for (int q = 1; q <= 8; ++q) field(u_names[q]);
-  for (int q = 1; q <= 8; ++q) field(i_names[q]);
+  std::string out = ru ? "\xEF\xBB\xBF" : "";
+  for (int q = 0; q <= 16; ++q) {
+    if (q > 0) out += separator;
+    out += ru ? kRuNames[q] : q == 0 ? "beta" : q <= 8 ? kUNames[q] : kINames[q - 8];
+  }
   out += "\r\n";
   for (int k = 1; k <= 12; ++k) {
-    out += FloatText(s.beta[k]);
-    for (int q = 1; q <= 8; ++q) field(FloatText(s.U[q][k]));
-    for (int q = 1; q <= 8; ++q) field(FloatText(s.I[q][k]));
+    out += number(s.beta[k]);
+    for (int q = 1; q <= 8; ++q) out += separator + number(s.U[q][k]);
+    for (int q = 1; q <= 8; ++q) out += separator + number(s.I[q][k]);
     out += "\r\n";
   }
   return out;
 }
 
-std::string JsonReport(const Options& o, const Solution& s) {
+std::string JsonReport(const Circuit& o, const Solution& s) {
   std::string j = "{\n  \"inputs\": {\n";
   j += "    \"emf_V\": " + FloatText(o.emf) + ",\n";
   j += "    \"line_ohm\": {\"R\": " + FloatText(o.line[0]) + ", \"X\": " + FloatText(o.line[1]) + "},\n";

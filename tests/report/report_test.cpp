@@ -79,8 +79,8 @@ TEST(ReportArguments, EveryValueTheFormsRefuseIsRefusedWithItsFieldAndRule) {
 }
 
 TEST(ReportArguments, NumbersIgnoreTheLocaleAndNeedNotFitFourCharacters) {
-  for (const auto& [text, value] : std::vector<std::pair<std::string, float>>{
-           {"1.5", 1.5f}, {"0.0005", 0.0005f}, {"123.456", 123.456f}, {"+7", 7}, {"1e2", 100}}) {
+  for (const auto& [text, value] : std::vector<std::pair<std::string, double>>{
+           {"1.5", 1.5}, {"0.0005", 0.0005}, {"123.456", 123.456}, {"+7", 7}, {"1e2", 100}, {"1e-50", 1e-50}}) {
     EXPECT_EQ(report::ParseNumber(text), value) << text;
   }
   EXPECT_FALSE(report::ParseNumber("1,5").has_value());
@@ -90,11 +90,11 @@ TEST(ReportArguments, NumbersIgnoreTheLocaleAndNeedNotFitFourCharacters) {
 TEST(ReportArguments, AbsentBranchAndBetaList) {
   report::ParseError error;
   const auto o = report::ParseArguments(
-      Split("--emf 100 --line 1,1 --neutral 2,1 --z2 0,40,0,0 --beta 0,0.5,10"), error);
+      Split("--emf 100 --line 1,1 --neutral 2,1 --z2 0,40,0,0 --plots pictures --beta 0,0.5,10"), error);
   ASSERT_TRUE(o) << error.message;
   EXPECT_EQ(o->beta_rows, (std::vector<int>{1, 2, 12}));
   Session s;
-  report::ApplyToCircuit(*o);
+  report::ApplyToCircuit(o->circuit);
   EXPECT_EQ(shell::circuit.Z1R, shell::ABSENT_BRANCH_R);
   EXPECT_EQ(shell::circuit.Z2R, 0);
   EXPECT_EQ(shell::circuit.Z2Xc, 40);
@@ -117,7 +117,7 @@ TEST(Report, TextTablesShowTheScreensNumbers) {
     {
       Session s;
       s.start_up();
-      report::ApplyToCircuit(*o);
+      report::ApplyToCircuit(o->circuit);
       static const char* titles[4] = {" Фаза А ", " Фаза B ", " Фаза C ", "Нейтраль"};
       s.keys().on_wait = [&screen] {
         for (int p = 0; p < 4; ++p) {
@@ -133,7 +133,7 @@ TEST(Report, TextTablesShowTheScreensNumbers) {
       s.run(results::ResultsModule);
     }
     // The report's text: the same fields, each right-aligned in 9 columns.
-    const std::string text = report::TextTables(report::Solve(*o));
+    const std::string text = report::TextTables(report::Solve(o->circuit));
     std::istringstream lines(text);
     std::vector<std::string> rows;
     for (std::string line; std::getline(lines, line);) {
@@ -157,7 +157,7 @@ TEST(Report, CsvHoldsTheProgramsSinglePrecisionResults) {
   report::ParseError error;
   const auto o = report::ParseArguments(Split("--emf 100 --line 1,1 --neutral 2,1 --z1 10,0,0,0"), error);
   ASSERT_TRUE(o);
-  const auto s = report::Solve(*o);
+  const auto s = report::Solve(o->circuit);
   const std::string csv = report::CsvTable(s);
   std::istringstream in(csv);
   std::string header;
@@ -189,7 +189,7 @@ TEST(Report, JsonHasInputsImpedancesAndRows) {
   report::ParseError error;
   const auto o = report::ParseArguments(Split("--emf 100 --line 1,1 --neutral 2,1 --z1 10,0,0,0"), error);
   ASSERT_TRUE(o);
-  const std::string json = report::JsonReport(*o, report::Solve(*o));
+  const std::string json = report::JsonReport(o->circuit, report::Solve(o->circuit));
   for (const char* part : {"\"emf_V\": 100", "\"z2_ohm\": {\"R\": 0, \"Xc\": 0, \"XL\": 0, \"Rint\": 0, \"absent\": true}",
                            "\"Zp\": {\"re\": 10", "\"ZB\": {\"re\": 11", "\"beta\": 1e-10", "\"UA_V\": 90.5"}) {
     EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json.substr(0, 800);
