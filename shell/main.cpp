@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::string_view kUsageLine = "Usage: threephase [--help | --version]\n";
+constexpr std::string_view kUsageLine = "Usage: threephase [-h | --help | --version]\n";
 
 constexpr std::string_view kHelpText =
     "\n"
@@ -30,7 +30,7 @@ constexpr std::string_view kHelpText =
     "  Esc            leave a menu or the results\n"
     "  Backspace      erase the last character typed in a cell\n"
     "\n"
-    "  --help         print this text and exit\n"
+    "  -h, --help     print this text and exit\n"
     "  --version      print the version and exit\n"
     "\n"
     "The terminal must be at least 80x25 and show UTF-8. The manual page\n"
@@ -51,14 +51,15 @@ int Print(std::string_view text) {
 
 int main(int argc, char** argv) {
   // Answered before the terminal is opened, so that they work in a pipe.
-  if (argc == 2 && argv[1] == std::string_view("--help")) {
+  // -h as well, as threephase-report takes it.
+  if (argc == 2 && (argv[1] == std::string_view("--help") || argv[1] == std::string_view("-h"))) {
     return Print(std::string(kUsageLine) + std::string(kHelpText));
   }
   if (argc == 2 && argv[1] == std::string_view("--version")) return Print(kVersionText);
   if (argc > 1) {
     // Name the argument that is wrong: after a good one, the one after it.
     const std::string_view first = argv[1];
-    const bool first_known = first == "--help" || first == "--version";
+    const bool first_known = first == "--help" || first == "-h" || first == "--version";
     std::fprintf(stderr, "threephase: %s \"%s\"\n%.*s",
                  first_known ? "unexpected argument" : "unknown argument", argv[first_known ? 2 : 1],
                  static_cast<int>(kUsageLine.size()), kUsageLine.data());
