@@ -20,6 +20,10 @@
 #include "report/report_options.h"
 #include "report/report_output.h"
 
+// Fontconfig, under librsvg, keeps its font cache until the process ends;
+// LeakSanitizer would count that as a leak of every test that draws a PNG.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 namespace fs = std::filesystem;
