@@ -16,6 +16,25 @@ namespace {
 enum Column { kVariant, kEmf, kLine, kNeutral, kZ1, kZ2, kColumnCount };
 constexpr const char* kColumnNames[kColumnCount] = {"variant", "emf", "line", "neutral", "z1", "z2"};
 
+bool IsUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    for (size_t k = 1; k < len; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    // Overlong forms and values beyond Unicode.
+    const unsigned char d = static_cast<unsigned char>(len > 1 ? s[i + 1] : 0);
+    if ((len == 2 && c < 0xC2) || (len == 3 && c == 0xE0 && d < 0xA0) || (len == 4 && c == 0xF0 && d < 0x90) ||
+        (len == 4 && (c > 0xF4 || (c == 0xF4 && d > 0x8F))) || (len == 3 && c == 0xED && d > 0x9F)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
 // A folder name that stays inside --out and lets index.html stand.
 std::string CheckVariantName(const std::string& name) {
   if (name.empty()) return "variant: empty; every row needs a name for its folder";
@@ -27,6 +46,9 @@ std::string CheckVariantName(const std::string& name) {
       return "variant: '" + name + "' holds a character a folder name cannot have";
     }
   }
+  // A spreadsheet may save in a code page; such names would be garbled
+  // folders and pages.
+  if (!IsUtf8(name)) return "variant: not UTF-8; save the file as CSV UTF-8";
   return "";
 }
 

@@ -17,6 +17,8 @@ namespace {
 
 using nlohmann::json;
 
+constexpr size_t kMaxInputBytes = 16u << 20;
+
 std::string Shown(double v) {
   char buf[40];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -165,6 +167,12 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
     }
     if (n == 0) break;
     text.append(buf, static_cast<size_t>(n));
+    // A circuit or a class fits in far less; /dev/zero would fill memory.
+    if (text.size() > kMaxInputBytes) {
+      error = path + ": larger than 16 MiB; not a circuit or variants file";
+      ::close(fd);
+      return false;
+    }
   }
   ::close(fd);
   return true;

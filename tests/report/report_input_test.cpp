@@ -95,6 +95,8 @@ TEST(CircuitJson, AFileThatCannotBeReadIsNamed) {
   report::ParseError error;
   EXPECT_FALSE(report::ReadCircuitFile("no-such-dir/circuit.json", out, error));
   EXPECT_EQ(error.message, "no-such-dir/circuit.json: No such file or directory");
+  EXPECT_FALSE(report::ReadCircuitFile("/dev/zero", out, error));
+  EXPECT_EQ(error.message, "/dev/zero: larger than 16 MiB; not a circuit or variants file");
 }
 
 TEST(BatchCsv, RecordsAsRfc4180HasThemWithTheLineEachStartsOn) {
@@ -130,11 +132,12 @@ TEST(BatchCsv, BadRowsAreNamedByLineAndTheOthersKept) {
       "sidorov;100;1,1;2,1;;0,0,5,0\r\n"
       "short;100\r\n"
       "empty;100;1,1;2,1;;\r\n"
-      ";100;1,1;2,1;10,0,0,0;\r\n";
+      ";100;1,1;2,1;10,0,0,0;\r\n"
+      "\xC8\xE2\xE0\xED\xEE\xE2;100;1,1;2,1;10,0,0,0;\r\n";  // "Иванов" in code page 1251
   std::vector<report::Variant> v;
   std::string error;
   ASSERT_TRUE(report::ReadVariants(text, v, error)) << error;
-  ASSERT_EQ(v.size(), 8u);
+  ASSERT_EQ(v.size(), 9u);
   const std::string want[] = {
       "",
       "line 3: emf E: 1000 is above 999; values must be from 0 to 999",
@@ -144,6 +147,7 @@ TEST(BatchCsv, BadRowsAreNamedByLineAndTheOthersKept) {
       "line 7: 2 fields; the header has 6",
       "line 8: z1, z2: both branches are empty; give R, Xc or XL of at least one",
       "line 9: variant: empty; every row needs a name for its folder",
+      "line 10: variant: not UTF-8; save the file as CSV UTF-8",
   };
   for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i].error, want[i]) << i;
   EXPECT_EQ(v[0].circuit.z1[0], 10);
