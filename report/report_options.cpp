@@ -468,7 +468,7 @@ std::string UsageText() {
          "                         [--z1 R,Xc,XL,Rint] [--z2 R,Xc,XL,Rint] [OUTPUT...]\n"
          "       threephase-report --input FILE.json [OUTPUT...]\n"
          "       threephase-report --batch VARIANTS.csv --out DIR [--beta LIST|all]\n"
-         "                         [--image-format svg|png|pdf] [--dpi N] [--csv-style ru]\n"
+         "                         [--image-format F] [--dpi N] [--csv-style STYLE]\n"
          "\n"
          "Solves the unbalanced three-phase circuit of threephase for its twelve\n"
          "load factors and writes the tables (text, CSV or JSON) to standard output;\n"
