@@ -126,6 +126,14 @@ class Failures(Scratch):
 
 
 class Formats(Scratch):
+    def test_help_by_either_name(self):
+        short, long = run("-h"), run("--help")
+        self.assertEqual((short.returncode, short.stdout, short.stderr), (0, long.stdout, b""))
+        text = long.stdout.decode()
+        for option in ("--input", "--csv-style", "--image-format", "--dpi", "--report", "--batch", "--out"):
+            self.assertIn("  " + option, text)
+        self.assertLessEqual(max(len(line) for line in text.splitlines()), 79)
+
     def test_both_csv_styles_read_by_pythons_csv_module(self):
         rfc = run(*OTHER, "--format", "csv")
         ru = run(*OTHER, "--format", "csv", "--csv-style", "ru")
