@@ -3,11 +3,13 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <librsvg/rsvg.h>
+#include <png.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace report {
 namespace {
@@ -29,33 +31,48 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
   return CAIRO_STATUS_SUCCESS;
 }
 
-uint32_t Crc32(const std::string& bytes) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (const unsigned char b : bytes) {
-    crc ^= b;
-    for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+// cairo's own PNG writer tries every row filter at the strongest
+// compression and records no resolution; drawings of flat colour need
+// neither, and a word processor sizes the picture by its resolution.
+// libpng reports errors by longjmp: nothing here needs unwinding.
+bool EncodePng(const unsigned char* pixels, int width, int height, int stride, int dpi, std::string* out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
   }
-  return ~crc;
-}
-
-void PutBig32(std::string& s, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
-}
-
-// cairo writes no resolution; a word processor would then size the picture
-// at 96 dpi. The pHYs chunk goes right after IHDR (8 + 25 bytes in).
-std::string WithResolution(std::string png, int dpi) {
-  const uint32_t per_metre = static_cast<uint32_t>(std::lround(dpi / 0.0254));
-  std::string chunk_body = "pHYs";
-  PutBig32(chunk_body, per_metre);
-  PutBig32(chunk_body, per_metre);
-  chunk_body += '\1';  // unit: the metre
-  std::string chunk;
-  PutBig32(chunk, 9);
-  chunk += chunk_body;
-  PutBig32(chunk, Crc32(chunk_body));
-  png.insert(33, chunk);
-  return png;
+  std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, out, AppendPng, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const auto per_metre = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
+  png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_level(png, 6);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    // cairo's RGB24 is one native-endian 32-bit word per pixel: 0x00RRGGBB.
+    const auto* src = reinterpret_cast<const uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = src[x];
+      row[static_cast<size_t>(x) * 3] = static_cast<unsigned char>(p >> 16);
+      row[static_cast<size_t>(x) * 3 + 1] = static_cast<unsigned char>(p >> 8);
+      row[static_cast<size_t>(x) * 3 + 2] = static_cast<unsigned char>(p);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
 }
 
 }  // namespace
@@ -93,11 +110,15 @@ bool RenderSvg(const std::string& svg, ImageFormat format, int dpi, std::string&
   const double zoom = format == ImageFormat::Png ? dpi / kCssDpi : 72 / kCssDpi;
   std::unique_ptr<cairo_surface_t, SurfaceFree> surface(
       format == ImageFormat::Png
-          ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width * zoom)),
+          ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(width * zoom)),
                                        static_cast<int>(std::ceil(height * zoom)))
           : cairo_pdf_surface_create_for_stream(Append, &out, width * zoom, height * zoom));
   {
     std::unique_ptr<cairo_t, ContextFree> cr(cairo_create(surface.get()));
+    if (format == ImageFormat::Png) {  // no transparency: paper white
+      cairo_set_source_rgb(cr.get(), 1, 1, 1);
+      cairo_paint(cr.get());
+    }
     cairo_scale(cr.get(), zoom, zoom);
     const RsvgRectangle viewport{0, 0, width, height};
     if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &gerror)) {
@@ -108,11 +129,13 @@ bool RenderSvg(const std::string& svg, ImageFormat format, int dpi, std::string&
   }
   if (format == ImageFormat::Png) {
     cairo_surface_flush(surface.get());
-    if (cairo_surface_write_to_png_stream(surface.get(), Append, &out) != CAIRO_STATUS_SUCCESS) {
+    if (!EncodePng(cairo_image_surface_get_data(surface.get()), cairo_image_surface_get_width(surface.get()),
+                   cairo_image_surface_get_height(surface.get()), cairo_image_surface_get_stride(surface.get()),
+                   dpi, &out)) {
+      out.clear();
       error = "the PNG cannot be made";
       return false;
     }
-    out = WithResolution(std::move(out), dpi);
   } else {
     cairo_surface_finish(surface.get());
   }
