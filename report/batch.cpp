@@ -77,8 +77,8 @@ std::string CircuitSummary(const Circuit& c) {
          list(c.z1) + "; z2 " + list(c.z2);
 }
 
-// The files of one variant; false, with the complaint made, on the first
-// that cannot be written.
+// The files of one variant; false, with `error` naming the file, on the
+// first that cannot be written.
 bool WriteVariant(const Options& o, const Variant& v, std::string& error) {
   const std::string dir = o.out_dir + "/" + v.name;
   if (!MakeDirectories(dir, error)) return false;
@@ -91,10 +91,7 @@ bool WriteVariant(const Options& o, const Variant& v, std::string& error) {
   for (const auto& [name, text] : tables) {
     if (!WriteFileAtomic(dir + "/" + name, text, error)) return false;
   }
-  if (!WritePlots(dir, s, o.beta_rows, o.image_format, o.dpi, false)) {
-    error.clear();  // told already
-    return false;
-  }
+  if (!WritePlots(dir, s, o.beta_rows, o.image_format, o.dpi, false, error)) return false;
   return WriteFileAtomic(dir + "/report.html", HtmlReport(v.circuit, s, o.beta_rows, "Вариант " + v.name), error);
 }
 
@@ -270,11 +267,11 @@ int RunBatch(const Options& o) {
   const size_t total = variants.size();
   for (size_t i = 0; i < total; ++i) {
     Variant& v = variants[i];
-    if (v.error.empty() && !WriteVariant(o, v, error)) {
-      if (!error.empty()) Complain(error);
-      v.error = "line " + std::to_string(v.line) + ": " + (error.empty() ? "a picture could not be written" : error);
-    } else if (!v.error.empty()) {
+    if (!v.error.empty()) {
       Complain(o.batch_file + ": " + v.error);
+    } else if (!WriteVariant(o, v, error)) {
+      Complain(error);
+      v.error = error;
     }
     failed += !v.error.empty();
     if (progress) {

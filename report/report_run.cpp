@@ -14,24 +14,17 @@ using Drawing = std::string (*)(const PhasorRow&);
 }  // namespace
 
 bool WritePlots(const std::string& dir, const Solution& s, const std::vector<int>& beta_rows,
-                ImageFormat format, int dpi, bool list) {
-  std::string error;
-  if (!MakeDirectories(dir, error)) {
-    Complain(error);
-    return false;
-  }
+                ImageFormat format, int dpi, bool list, std::string& error) {
+  if (!MakeDirectories(dir, error)) return false;
   const std::string ext = std::string(".") + FileExtension(format);
   auto write = [&](const std::string& name, const std::string& svg) {
     const std::string path = dir + "/" + name + ext;
     std::string bytes;
     if (!RenderSvg(svg, format, dpi, bytes, error)) {
-      Complain(path + ": " + error);
+      error = path + ": " + error;
       return false;
     }
-    if (!WriteFileAtomic(path, bytes, error)) {
-      Complain(error);
-      return false;
-    }
+    if (!WriteFileAtomic(path, bytes, error)) return false;
     if (list) PrintLine(path);
     return true;
   };
@@ -67,9 +60,12 @@ int RunOne(const Options& o) {
     case Format::Json: tables = JsonReport(circuit, s); break;
   }
   if (!WriteStdout(tables)) return 1;
-  if (!o.plots_dir.empty() && !WritePlots(o.plots_dir, s, o.beta_rows, o.image_format, o.dpi, true)) return 1;
+  std::string error;
+  if (!o.plots_dir.empty() && !WritePlots(o.plots_dir, s, o.beta_rows, o.image_format, o.dpi, true, error)) {
+    Complain(error);
+    return 1;
+  }
   if (!o.report_file.empty()) {
-    std::string error;
     const std::string title = "Трёхфазная цепь с несимметричной нагрузкой фазы A";
     if (!WriteFileAtomic(o.report_file, HtmlReport(circuit, s, o.beta_rows, title), error)) {
       Complain(error);

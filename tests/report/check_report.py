@@ -235,6 +235,20 @@ class Batch(Scratch):
             self.assertTrue(os.path.isfile(os.path.join(out, unquote(href))), href)
         self.assertIn("line 9: neutral R: must not be 0", read(os.path.join(out, "index.html")).decode())
 
+    def test_a_variant_that_cannot_be_written_is_named_and_the_rest_done(self):
+        variants = self.path("class.csv")
+        write_variants(variants, 3, bad_row_at=-1)
+        out = self.path("out")
+        os.mkdir(out)
+        open(os.path.join(out, "v02"), "w").close()  # a file where the folder goes
+        r = run("--batch", variants, "--out", out)
+        self.assertEqual(r.returncode, 1)
+        message = os.path.join(out, "v02") + ": Not a directory"
+        self.assertEqual(r.stderr.decode(), "threephase-report: " + message + "\n")
+        self.assertEqual(self.names(out), ["index.html", "v02", "v03", "вариант 01"])
+        self.assertIn(message, read(os.path.join(out, "index.html")).decode())
+        self.assertIn("report.html", self.names(os.path.join(out, "v03")))
+
     def test_progress_only_on_a_terminal(self):
         variants = self.path("class.csv")
         write_variants(variants, 3, bad_row_at=-1)
