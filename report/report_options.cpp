@@ -78,6 +78,13 @@ bool Choose(const std::string& option, const std::string& value,
   return false;
 }
 
+// A file or folder name: anything but empty.
+bool Named(const char* option, const char* what, const std::string& value, std::string& out, ParseError& error) {
+  out = value;
+  if (value.empty()) error.message = std::string(option) + ": " + what + " is needed";
+  return !value.empty();
+}
+
 using Handler = bool (*)(Parsing&, const std::string& value, ParseError&);
 
 struct OptionSpec {
@@ -113,11 +120,7 @@ const OptionSpec kOptions[] = {
        return ReadList("--z2", kBranchNames, v, p.o.circuit.z2, e);
      }},
     {"input", true,
-     [](Parsing& p, const std::string& v, ParseError& e) {
-       p.o.input_file = v;
-       if (v.empty()) e.message = "--input: a file name is needed";
-       return !v.empty();
-     }},
+     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--input", "a file name", v, p.o.input_file, e); }},
     {"format", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
        return Choose<Format, 3>("--format", v,
@@ -130,11 +133,7 @@ const OptionSpec kOptions[] = {
                                   p.o.csv_style, e);
      }},
     {"plots", true,
-     [](Parsing& p, const std::string& v, ParseError& e) {
-       p.o.plots_dir = v;
-       if (v.empty()) e.message = "--plots: a directory is needed";
-       return !v.empty();
-     }},
+     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--plots", "a directory", v, p.o.plots_dir, e); }},
     {"image-format", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
        return Choose<ImageFormat, 3>(
@@ -154,25 +153,13 @@ const OptionSpec kOptions[] = {
        return true;
      }},
     {"report", true,
-     [](Parsing& p, const std::string& v, ParseError& e) {
-       p.o.report_file = v;
-       if (v.empty()) e.message = "--report: a file name is needed";
-       return !v.empty();
-     }},
+     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--report", "a file name", v, p.o.report_file, e); }},
     {"beta", true,
      [](Parsing& p, const std::string& v, ParseError& e) { return ReadBetas(v, p.o.beta_rows, e); }},
     {"batch", true,
-     [](Parsing& p, const std::string& v, ParseError& e) {
-       p.o.batch_file = v;
-       if (v.empty()) e.message = "--batch: a file name is needed";
-       return !v.empty();
-     }},
+     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--batch", "a file name", v, p.o.batch_file, e); }},
     {"out", true,
-     [](Parsing& p, const std::string& v, ParseError& e) {
-       p.o.out_dir = v;
-       if (v.empty()) e.message = "--out: a directory is needed";
-       return !v.empty();
-     }},
+     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--out", "a directory", v, p.o.out_dir, e); }},
     {"help", false, [](Parsing& p, const std::string&, ParseError&) { return p.o.help = true; }},
     {"version", false, [](Parsing& p, const std::string&, ParseError&) { return p.o.version = true; }},
 };
@@ -403,15 +390,10 @@ bool CheckCircuit(const Circuit& c, FieldNames names, ParseError& error) {
       return false;
     }
   }
-  // The forms' own tests, in their arithmetic: the source form's product
-  // and the load form's sum, which leaves the internal resistances out.
-  shell::CircuitData d;
-  d.SourceEmf = c.emf;
-  d.LineR = c.line[0];
-  d.LineX = c.line[1];
-  d.NeutralR = c.neutral[0];
-  d.NeutralX = c.neutral[1];
-  const float product = d.LineR * d.SourceEmf * d.LineX * d.NeutralR * d.NeutralX;
+  // The forms' own tests, in their order and single precision: the source
+  // form's product and the load form's sum, which leaves the internal
+  // resistances out.
+  const float product = c.line[0] * c.emf * c.line[1] * c.neutral[0] * c.neutral[1];
   const float sum = c.z2[0] + c.z1[0] + c.z1[2] + c.z2[2] + c.z1[1] + c.z2[1];
   if (!(product > 0)) {
     error.message = FieldName(names, 0, -1) + ": the source and the wires are incomplete";
