@@ -310,7 +310,8 @@ bool TerminalBackend::State::start(std::string& error) {
   // swallowed whole, which only the decoder can do.
   if (HasCapability("kmous")) define_key(tigetstr("kmous"), 0);
 
-  if (has_colors() && start_color() == OK) {
+  if (terminal_detail::ColourWanted(std::getenv("NO_COLOR")) && has_colors() &&
+      start_color() == OK) {
     if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) {
       palette = Palette::kSixteen;
     } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {

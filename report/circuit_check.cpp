@@ -4,13 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "entry/load_form.h"
-#include "shell/circuit_data.h"
+#include "model/circuit_rules.h"
 
 namespace report {
 namespace {
 
-constexpr double kMaxValue = 999;
+constexpr double kMaxValue = model::MAX_CELL_VALUE;
 constexpr double kMinNonZero = 0.001;
 
 std::string FieldName(FieldNames names, int group, int part) {
@@ -25,6 +24,23 @@ std::string FieldName(FieldNames names, int group, int part) {
   if (part < 0) return g;
   if (names == FieldNames::Json) return group == 0 ? g : g + "." + kParts[group][part];
   return g + " " + kParts[group][part];
+}
+
+// The form values into the circuit data, leaving the rest of it alone.
+void PutValues(const Circuit& o, model::CircuitData& c) {
+  c.SourceEmf = o.emf;
+  c.LineR = o.line[0];
+  c.LineX = o.line[1];
+  c.NeutralR = o.neutral[0];
+  c.NeutralX = o.neutral[1];
+  c.Z1R = o.z1[0];
+  c.Z1Xc = o.z1[1];
+  c.Z1XL = o.z1[2];
+  c.Z1Rint = o.z1[3];
+  c.Z2R = o.z2[0];
+  c.Z2Xc = o.z2[1];
+  c.Z2XL = o.z2[2];
+  c.Z2Rint = o.z2[3];
 }
 
 }  // namespace
@@ -140,16 +156,14 @@ bool CheckCircuit(const Circuit& c, FieldNames names, ParseError& error) {
       return false;
     }
   }
-  // The forms' own tests, in their order and single precision: the source
-  // form's product and the load form's sum, which leaves the internal
-  // resistances out.
-  const float product = c.line[0] * c.emf * c.line[1] * c.neutral[0] * c.neutral[1];
-  const float sum = c.z2[0] + c.z1[0] + c.z1[2] + c.z2[2] + c.z1[1] + c.z2[1];
-  if (!(product > 0)) {
+  // Last, the forms' own tests of completeness.
+  model::CircuitData d;
+  PutValues(c, d);
+  if (model::FNSourceComplete(d) != 1) {
     error.message = FieldName(names, 0, -1) + ": the source and the wires are incomplete";
     return false;
   }
-  if (!(sum > 0)) {
+  if (model::FNLoadComplete(d) != 1) {
     error.message = FieldName(names, 3, -1) + ", " + FieldName(names, 4, -1) +
                     ": both branches are empty; give R, Xc or XL of at least one";
     return false;
@@ -158,21 +172,9 @@ bool CheckCircuit(const Circuit& c, FieldNames names, ParseError& error) {
 }
 
 void ApplyToCircuit(const Circuit& o) {
-  auto& c = shell::circuit;
-  c.SourceEmf = o.emf;
-  c.LineR = o.line[0];
-  c.LineX = o.line[1];
-  c.NeutralR = o.neutral[0];
-  c.NeutralX = o.neutral[1];
-  c.Z1R = o.z1[0];
-  c.Z1Xc = o.z1[1];
-  c.Z1XL = o.z1[2];
-  c.Z1Rint = o.z1[3];
-  c.Z2R = o.z2[0];
-  c.Z2Xc = o.z2[1];
-  c.Z2XL = o.z2[2];
-  c.Z2Rint = o.z2[3];
-  entry::MarkAbsentBranches();
+  auto& c = model::circuit;
+  PutValues(o, c);
+  model::MarkAbsentBranches(c);
   c.SourceEntered = 1;
   c.LoadEntered = 1;
 }

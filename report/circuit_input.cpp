@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/report_output.h"
-#include "shell/circuit_data.h"
+#include "model/circuit_data.h"
 
 namespace report {
 namespace {
@@ -135,7 +135,7 @@ bool ReadCircuitJson(const std::string& text, Circuit& circuit, ParseError& erro
   }
   if (inputs.contains("capacitor_loss_tangent")) {
     const json& t = inputs.at("capacitor_loss_tangent");
-    if (!t.is_number() || t.get<double>() != shell::CAP_LOSS_TANGENT) {
+    if (!t.is_number() || t.get<double>() != model::CAP_LOSS_TANGENT) {
       error.message = path + "capacitor_loss_tangent: " + (t.is_number() ? Shown(t.get<double>()) : TypeName(t)) +
                       "; the program's capacitors have 0.1";
       return false;

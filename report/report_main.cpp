@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/version.h"
 #include "report/batch.h"
 #include "report/output_files.h"
 #include "report/report_options.h"
@@ -19,7 +20,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->help) return report::WriteStdout(report::UsageText()) ? 0 : 1;
-  if (options->version) return report::WriteStdout("threephase-report 2.11\n") ? 0 : 1;
+  if (options->version) {
+    return report::WriteStdout("threephase-report " + std::string(model::PROGRAM_VERSION) + "\n" +
+                               std::string(model::LICENCE_LINES))
+               ? 0
+               : 1;
+  }
   if (!options->batch_file.empty()) return report::RunBatch(*options);
   return report::RunOne(*options);
 }

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <set>
 
+#include "model/circuit_rules.h"
+
 namespace report {
 namespace {
 
@@ -21,14 +23,15 @@ bool ReadBetas(const std::string& text, std::vector<int>& rows, ParseError& erro
     for (int k = 1; k <= 12; ++k) rows.push_back(k);
     return true;
   }
-  constexpr float kFactors[12] = {1e-10f, 0.5f, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   // A factor given twice is drawn once, however long the list.
   std::array<bool, 13> seen{};
   for (const auto& part : SplitCommas(text)) {
     const auto v = ParseNumber(part);
     int found = 0;
     for (int k = 1; v && k <= 12; ++k) {
-      if (static_cast<float>(*v) == kFactors[k - 1] || (k == 1 && *v == 0)) found = k;
+      if (static_cast<float>(*v) == model::LOAD_FACTORS[static_cast<size_t>(k - 1)] || (k == 1 && *v == 0)) {
+        found = k;
+      }
     }
     if (found == 0) {
       error.message = "--beta: '" + part +
@@ -316,7 +319,8 @@ std::string UsageText() {
          "\n"
          "Every value is 0 or lies from 0.001 to 999, as in the program's entry\n"
          "forms; the five source and wire values must not be 0. Exit status: 0 done,\n"
-         "1 an output could not be written or a batch row failed, 2 refused input.\n";
+         "1 an output could not be written or a batch row failed, 2 refused input.\n"
+         "The manual page tells more: man threephase-report.\n";
 }
 
 }  // namespace report

@@ -4,29 +4,14 @@
 #include <cmath>
 
 #include "calc/circuit_solver.h"
-#include "results/format_mask.h"
-#include "shell/circuit_data.h"
-#include "shell/main_loop.h"
+#include "model/circuit_rules.h"
+#include "model/format_mask.h"
+#include "model/result_pages.h"
 
 namespace report {
 namespace {
 
 Phasor P(const calc::Complex& c) { return {c.re, c.im}; }
-
-struct Page {
-  const char* title;
-  const char* voltage;
-  const char* current;
-  const char* voltage_mask;
-};
-
-// The four pages of the screen, in its order and with its masks.
-constexpr Page kPages[4] = {
-    {"Фаза A", "UA", "IA", "#####.##"},
-    {"Фаза B", "UB", "IB", "#####.##"},
-    {"Фаза C", "UC", "IC", "#####.##"},
-    {"Нейтраль", "UnN", "IN", "####.###"},
-};
 
 std::string Json(double v) {
   if (!std::isfinite(v)) return "null";
@@ -48,11 +33,11 @@ std::string FloatText(float v) {
 }
 
 Solution Solve(const Circuit& circuit) {
-  shell::StartUp();  // the load factors and Pi, as the program has them
+  model::SetCircuitConstants(model::circuit);
   ApplyToCircuit(circuit);
   calc::PrepareCircuit();
   Solution s;
-  const auto& c = shell::circuit;
+  const auto& c = model::circuit;
   const auto& v = calc::solver;
   s.Z1 = P(v.Z1);
   s.Z2 = P(v.Z2);
@@ -83,19 +68,19 @@ Solution Solve(const Circuit& circuit) {
   return s;
 }
 
-std::string PageTitle(int page) { return kPages[page].title; }
+std::string PageTitle(int page) { return std::string(model::RESULT_PAGES[static_cast<size_t>(page)].heading); }
 
 std::array<std::string, 5> PageHeads(int page) {
-  const Page& p = kPages[page];
+  const model::ResultPage& p = model::RESULT_PAGES[static_cast<size_t>(page)];
   return {"β", std::string(p.voltage) + ", В", "ψ, °", std::string(p.current) + ", А", "ψ, °"};
 }
 
 std::array<std::string, 5> PageRow(const Solution& s, int page, int k) {
-  const Page& p = kPages[page];
-  return {results::FormatMask(s.beta[k], "##.#"), results::FormatMask(s.U[2 * page + 1][k], p.voltage_mask),
-          results::FormatMask(s.U[2 * page + 2][k], "####.###"),
-          results::FormatMask(s.I[2 * page + 1][k], "#####.##"),
-          results::FormatMask(s.I[2 * page + 2][k], "####.###")};
+  const model::ResultPage& p = model::RESULT_PAGES[static_cast<size_t>(page)];
+  const int q = p.quantity;
+  return {model::FormatMask(s.beta[k], model::LOAD_FACTOR_MASK), model::FormatMask(s.U[q][k], p.voltage_mask),
+          model::FormatMask(s.U[q + 1][k], model::ANGLE_MASK), model::FormatMask(s.I[q][k], model::CURRENT_MASK),
+          model::FormatMask(s.I[q + 1][k], model::ANGLE_MASK)};
 }
 
 std::string TextTables(const Solution& s) {
@@ -169,7 +154,7 @@ std::string JsonReport(const Circuit& o, const Solution& s) {
   };
   j += "    \"z1_ohm\": " + branch(o.z1) + ",\n";
   j += "    \"z2_ohm\": " + branch(o.z2) + ",\n";
-  j += "    \"capacitor_loss_tangent\": " + Json(shell::CAP_LOSS_TANGENT) + "\n  },\n";
+  j += "    \"capacitor_loss_tangent\": " + Json(model::CAP_LOSS_TANGENT) + "\n  },\n";
   j += "  \"impedances_ohm\": {\n";
   j += "    \"Z1\": " + JsonComplex(s.Z1) + ",\n";
   j += "    \"Z2\": " + JsonComplex(s.Z2) + ",\n";

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "model/result_pages.h"
 #include "report/plots.h"
 #include "report/report_options.h"
 
 namespace report {
 
-// What one run computed: the screen's tables (shell::circuit's UResult and
+// What one run computed: the screen's tables (model::circuit's UResult and
 // IResult) plus the phasors and impedances behind them.
 struct Solution {
   std::array<float, 13> beta{};
@@ -28,7 +29,7 @@ Solution Solve(const Circuit& circuit);
 // The screen's four pages: their titles, column heads and, for page p
 // (0..3) and load factor k (1..12), the five fields as the screen shows
 // them.
-inline constexpr int kPageCount = 4;
+inline constexpr int kPageCount = static_cast<int>(model::RESULT_PAGES.size());
 std::string PageTitle(int page);
 std::array<std::string, 5> PageHeads(int page);
 std::array<std::string, 5> PageRow(const Solution& s, int page, int k);

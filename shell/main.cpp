@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "help/credits.h"
+#include "model/version.h"
 #include "platform/misuse.h"
 #include "platform/terminal.h"
 #include "shell/main_loop.h"
@@ -34,9 +35,7 @@ constexpr std::string_view kHelpText =
     "  --version      print the version and exit\n"
     "\n"
     "The terminal must be at least 80x25 and show UTF-8. The manual page\n"
-    "tells more: man threephase (in the source tree: man -l doc/threephase.1).\n";
-
-constexpr std::string_view kVersionText = "threephase 2.11\n";
+    "tells more: man threephase (in the build tree: man -l build/doc/threephase.1).\n";
 
 // 0 when all of `text` reached standard output; a full disk or a closed
 // pipe must not pass for success.
@@ -55,7 +54,10 @@ int main(int argc, char** argv) {
   if (argc == 2 && (argv[1] == std::string_view("--help") || argv[1] == std::string_view("-h"))) {
     return Print(std::string(kUsageLine) + std::string(kHelpText));
   }
-  if (argc == 2 && argv[1] == std::string_view("--version")) return Print(kVersionText);
+  if (argc == 2 && argv[1] == std::string_view("--version")) {
+    return Print("threephase " + std::string(model::PROGRAM_VERSION) + "\n" +
+                 std::string(model::LICENCE_LINES));
+  }
   if (argc > 1) {
     // Name the argument that is wrong: after a good one, the one after it.
     const std::string_view first = argv[1];

@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "calc/circuit_solver.h"
+#include "model/circuit_data.h"
 #include "platform/display.h"
 #include "report/report_options.h"
 #include "report/report_output.h"
 #include "results/results_module.h"
-#include "shell/circuit_data.h"
 #include "shell/main_loop.h"
 #include "tests/support/session.h"
 
@@ -99,9 +99,9 @@ TEST(ReportArguments, AbsentBranchAndBetaList) {
   EXPECT_EQ(o->beta_rows, (std::vector<int>{1, 2, 12}));
   Session s;
   report::ApplyToCircuit(o->circuit);
-  EXPECT_EQ(shell::circuit.Z1R, shell::ABSENT_BRANCH_R);
-  EXPECT_EQ(shell::circuit.Z2R, 0);
-  EXPECT_EQ(shell::circuit.Z2Xc, 40);
+  EXPECT_EQ(model::circuit.Z1R, model::ABSENT_BRANCH_R);
+  EXPECT_EQ(model::circuit.Z2R, 0);
+  EXPECT_EQ(model::circuit.Z2Xc, 40);
 }
 
 TEST(Report, TextTablesShowTheScreensNumbers) {
@@ -177,10 +177,10 @@ TEST(Report, CsvHoldsTheProgramsSinglePrecisionResults) {
     for (std::string f; std::getline(fields, f, ',');) v.push_back(std::stof(f));
     ASSERT_EQ(v.size(), 17u);
     const int k = rows + 1;
-    EXPECT_EQ(v[0], shell::circuit.LoadFactor[k]);
+    EXPECT_EQ(v[0], model::circuit.LoadFactor[k]);
     for (int q = 1; q <= 8; ++q) {
-      EXPECT_EQ(v[static_cast<size_t>(q)], shell::circuit.UResult[q][k]);  // exactly the float
-      EXPECT_EQ(v[static_cast<size_t>(8 + q)], shell::circuit.IResult[q][k]);
+      EXPECT_EQ(v[static_cast<size_t>(q)], model::circuit.UResult[q][k]);  // exactly the float
+      EXPECT_EQ(v[static_cast<size_t>(8 + q)], model::circuit.IResult[q][k]);
     }
   }
   EXPECT_EQ(rows, 12);
@@ -218,7 +218,7 @@ TEST(Report, EveryJsonFieldIsTheProgramsOwnNumber) {
     const auto o = report::ParseArguments(Split(c), error);
     ASSERT_TRUE(o) << error.message;
     const auto j = nlohmann::json::parse(report::JsonReport(o->circuit, report::Solve(o->circuit)));
-    const auto& circuit = shell::circuit;
+    const auto& circuit = model::circuit;
     const auto& in = j.at("inputs");
     EXPECT_EQ(in.at("emf_V").get<float>(), circuit.SourceEmf) << c;
     EXPECT_EQ(in.at("line_ohm").at("X").get<float>(), circuit.LineX) << c;
