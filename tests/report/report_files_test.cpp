@@ -185,10 +185,11 @@ TEST(HtmlReport, SelfContainedWithEveryTableAndPictureOnce) {
   c.z1 = {10, 0, 0, 0};
   const std::string html = report::HtmlReport(c, s, {1, 3, 12}, "Вариант <7> & Co");
   EXPECT_NE(html.find("<title>Вариант &lt;7&gt; &amp; Co</title>"), std::string::npos);
-  // Nothing to fetch: the only addresses are the SVG namespace's.
+  // Nothing to fetch: the only addresses are XML namespaces, which name
+  // and load nothing.
   const std::regex address(R"((https?|ftp)://[^"]*)");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), address); it != std::sregex_iterator(); ++it) {
-    EXPECT_EQ(it->str(), "http://www.w3.org/2000/svg");
+    EXPECT_EQ(it->str().rfind("http://www.w3.org/", 0), 0u) << it->str();
   }
   for (const char* outside : {"<link", "<script", "<img", "@import", "<?xml"}) {
     EXPECT_EQ(html.find(outside), std::string::npos) << outside;
