@@ -80,7 +80,7 @@ std::string CircuitSummary(const Circuit& c) {
 // The files of one variant; false, with `error` naming the file, on the
 // first that cannot be written.
 bool WriteVariant(const Options& o, const Variant& v, std::string& error) {
-  const std::string dir = o.out_dir + "/" + v.name;
+  const std::string dir = InFolder(o.out_dir, v.name);
   if (!MakeDirectories(dir, error)) return false;
   const Solution s = Solve(v.circuit);
   const std::pair<const char*, std::string> tables[] = {
@@ -89,10 +89,10 @@ bool WriteVariant(const Options& o, const Variant& v, std::string& error) {
       {"tables.json", JsonReport(v.circuit, s)},
   };
   for (const auto& [name, text] : tables) {
-    if (!WriteFileAtomic(dir + "/" + name, text, error)) return false;
+    if (!WriteFileAtomic(InFolder(dir, name), text, error)) return false;
   }
   if (!WritePlots(dir, s, o.beta_rows, o.image_format, o.dpi, false, error)) return false;
-  return WriteFileAtomic(dir + "/report.html", HtmlReport(v.circuit, s, o.beta_rows, "Вариант " + v.name), error);
+  return WriteFileAtomic(InFolder(dir, "report.html"), HtmlReport(v.circuit, s, o.beta_rows, "Вариант " + v.name), error);
 }
 
 std::string IndexPage(const Options& o, const std::vector<Variant>& variants) {
@@ -278,7 +278,7 @@ int RunBatch(const Options& o) {
       PrintLine(std::to_string(i + 1) + "/" + std::to_string(total) + " " + v.name + (v.error.empty() ? "" : ": failed"));
     }
   }
-  if (!WriteFileAtomic(o.out_dir + "/index.html", IndexPage(o, variants), error)) {
+  if (!WriteFileAtomic(InFolder(o.out_dir, "index.html"), IndexPage(o, variants), error)) {
     Complain(error);
     return 1;
   }

@@ -22,6 +22,9 @@ bool WriteStdout(std::string_view text);
 // failure nothing is left behind and `error` is "<path>: <reason>".
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string& error);
 
+// `name` in folder `dir`, which may end in a slash as a user types it.
+std::string InFolder(const std::string& dir, const std::string& name);
+
 // The folder and those above it, as mkdir -p; `error` names the folder.
 bool MakeDirectories(const std::string& dir, std::string& error);
 

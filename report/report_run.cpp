@@ -18,7 +18,7 @@ bool WritePlots(const std::string& dir, const Solution& s, const std::vector<int
   if (!MakeDirectories(dir, error)) return false;
   const std::string ext = std::string(".") + FileExtension(format);
   auto write = [&](const std::string& name, const std::string& svg) {
-    const std::string path = dir + "/" + name + ext;
+    const std::string path = InFolder(dir, name + ext);
     std::string bytes;
     if (!RenderSvg(svg, format, dpi, bytes, error)) {
       error = path + ": " + error;

@@ -171,9 +171,11 @@ class Formats(Scratch):
         for fmt, magic in (("png", b"\x89PNG\r\n\x1a\n"), ("pdf", b"%PDF-")):
             with self.subTest(fmt=fmt):
                 d = self.path(fmt)
-                r = run(*CIRCUIT, "--plots", d, "--image-format", fmt, "--beta", "0,10")
+                # A folder typed with a slash at its end names its files once.
+                r = run(*CIRCUIT, "--plots", d + "/", "--image-format", fmt, "--beta", "0,10")
                 self.assertEqual(r.returncode, 0, r.stderr)
                 names = self.names(d)
+                self.assertEqual(sorted(r.stderr.decode().splitlines()), [os.path.join(d, n) for n in names])
                 self.assertEqual(names, sorted(f"{n}.{fmt}" for n in (
                     "curves-voltages", "curves-currents", "vectors-voltages-beta-0", "vectors-currents-beta-0",
                     "vectors-voltages-beta-10", "vectors-currents-beta-10")))
