@@ -40,7 +40,10 @@ def browser_print(html, pdf, work):
             "--no-pdf-header-footer", f"--print-to-pdf={pdf}", "file://" + html]
     if os.geteuid() == 0:
         args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
-    run = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=180)
+    # Whatever it keeps besides the profile stays in the scratch folder too.
+    env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+               XDG_CACHE_HOME=os.path.join(work, "cache"))
+    run = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=180, env=env)
     if run.returncode != 0 or not os.path.exists(pdf):
         fail(f"chromium: exit {run.returncode}: {run.stderr.decode(errors='replace')[-2000:]}")
         return False
