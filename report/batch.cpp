@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cctype>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "report/circuit_input.h"
 #include "report/html_report.h"

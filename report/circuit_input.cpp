@@ -3,13 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <charconv>
-#include <cmath>
-#include <cstring>
-#include <vector>
 #include <nlohmann/json.hpp>
 
-#include "report/report_output.h"
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
 #include "model/circuit_data.h"
 
 namespace report {

@@ -5,8 +5,8 @@
 #include <librsvg/rsvg.h>
 #include <png.h>
 
-#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
