@@ -487,7 +487,7 @@ bool TerminalBackend::State::drain(std::deque<Key>& out) {
     }
     came = true;
     if (in.kind == KEY_CODE_YES && in.code == KEY_RESIZE) {
-      // Resizes are ours to handle (see refit); curses only echoes them.
+      // The size is taken from the terminal itself (refit); this adds nothing.
     } else if (in.kind == KEY_CODE_YES) {
       decoder.recognised(KeyOfCode(in.code), decoded);
     } else {
