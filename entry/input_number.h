@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "model/circuit_data.h"
+
 namespace entry {
 
 // The field is never entered twice at once, so one working state serves
 // every call.
 struct EntryField {
   static constexpr int16_t EntryMaxLength = 4;
-  static constexpr int16_t EntryMaxValue = 999;
+  static constexpr int16_t EntryMaxValue = model::MAX_CELL_VALUE;
   std::string EntryText;  // only "0"-"9", "." and "-"
   int16_t EntryHasPoint = 0;
 };

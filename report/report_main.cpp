@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/version.h"
 #include "platform/text_escape.h"
 #include "report/plots.h"
 #include "report/report_options.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->version) {
-    std::cout << "threephase-report 2.11\n";
+    std::cout << "threephase-report " << model::PROGRAM_VERSION << "\n";
     return 0;
   }
   const report::Solution s = report::Solve(*options);

@@ -4,29 +4,14 @@
 #include <cmath>
 
 #include "calc/circuit_solver.h"
-#include "results/format_mask.h"
-#include "shell/circuit_data.h"
-#include "shell/main_loop.h"
+#include "model/circuit_rules.h"
+#include "model/format_mask.h"
+#include "model/result_pages.h"
 
 namespace report {
 namespace {
 
 Phasor P(const calc::Complex& c) { return {c.re, c.im}; }
-
-struct Page {
-  const char* title;
-  const char* voltage;
-  const char* current;
-  const char* voltage_mask;
-};
-
-// The four pages of the screen, in its order and with its masks.
-constexpr Page kPages[4] = {
-    {"Фаза A", "UA", "IA", "#####.##"},
-    {"Фаза B", "UB", "IB", "#####.##"},
-    {"Фаза C", "UC", "IC", "#####.##"},
-    {"Нейтраль", "UnN", "IN", "####.###"},
-};
 
 std::string Json(double v) {
   if (!std::isfinite(v)) return "null";
@@ -48,11 +33,11 @@ std::string FloatText(float v) {
 }
 
 Solution Solve(const Options& options) {
-  shell::StartUp();  // the load factors and Pi, as the program has them
+  model::SetCircuitConstants(model::circuit);
   ApplyToCircuit(options);
   calc::PrepareCircuit();
   Solution s;
-  const auto& c = shell::circuit;
+  const auto& c = model::circuit;
   const auto& v = calc::solver;
   s.Z1 = P(v.Z1);
   s.Z2 = P(v.Z2);
@@ -85,11 +70,12 @@ Solution Solve(const Options& options) {
 
 std::string TextTables(const Solution& s) {
   std::string out;
-  for (int p = 0; p < 4; ++p) {
-    const Page& page = kPages[p];
-    out += page.title;
+  for (size_t p = 0; p < model::RESULT_PAGES.size(); ++p) {
+    const model::ResultPage& page = model::RESULT_PAGES[p];
+    const int q = page.quantity;
+    out += page.heading;
     out += "\n";
-    const std::string vname = page.voltage, iname = page.current;
+    const std::string vname(page.voltage), iname(page.current);
     // Headings over the fields: β in 4 columns, the others in 8 or more.
     auto pad = [](std::string text, size_t width) {
       size_t chars = 0;
@@ -100,11 +86,11 @@ std::string TextTables(const Solution& s) {
     out += pad("β", 4) + "  " + pad(vname + ", В", 9) + "  " + pad("ψ, °", 9) + "  " +
            pad(iname + ", А", 9) + "  " + pad("ψ, °", 9) + "\n";
     for (int k = 1; k <= 12; ++k) {
-      out += results::FormatMask(s.beta[k], "##.#") + "  " +
-             pad(results::FormatMask(s.U[2 * p + 1][k], page.voltage_mask), 9) + "  " +
-             pad(results::FormatMask(s.U[2 * p + 2][k], "####.###"), 9) + "  " +
-             pad(results::FormatMask(s.I[2 * p + 1][k], "#####.##"), 9) + "  " +
-             pad(results::FormatMask(s.I[2 * p + 2][k], "####.###"), 9) + "\n";
+      out += model::FormatMask(s.beta[k], model::LOAD_FACTOR_MASK) + "  " +
+             pad(model::FormatMask(s.U[q][k], page.voltage_mask), 9) + "  " +
+             pad(model::FormatMask(s.U[q + 1][k], model::ANGLE_MASK), 9) + "  " +
+             pad(model::FormatMask(s.I[q][k], model::CURRENT_MASK), 9) + "  " +
+             pad(model::FormatMask(s.I[q + 1][k], model::ANGLE_MASK), 9) + "\n";
     }
     if (p < 3) out += "\n";
   }
@@ -150,7 +136,7 @@ std::string JsonReport(const Options& o, const Solution& s) {
   };
   j += "    \"z1_ohm\": " + branch(o.z1) + ",\n";
   j += "    \"z2_ohm\": " + branch(o.z2) + ",\n";
-  j += "    \"capacitor_loss_tangent\": " + Json(shell::CAP_LOSS_TANGENT) + "\n  },\n";
+  j += "    \"capacitor_loss_tangent\": " + Json(model::CAP_LOSS_TANGENT) + "\n  },\n";
   j += "  \"impedances_ohm\": {\n";
   j += "    \"Z1\": " + JsonComplex(s.Z1) + ",\n";
   j += "    \"Z2\": " + JsonComplex(s.Z2) + ",\n";

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "help/credits.h"
+#include "model/version.h"
 #include "platform/misuse.h"
 #include "platform/terminal.h"
 #include "platform/text_escape.h"
@@ -37,7 +38,6 @@ constexpr std::string_view kHelpText =
     "The terminal must be at least 80x25 and show UTF-8. The manual page\n"
     "tells more: man threephase (in the source tree: man -l doc/threephase.1).\n";
 
-constexpr std::string_view kVersionText = "threephase 2.11\n";
 
 // Every message names what came from outside, which must not reach the
 // terminal as control characters.
@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
   if (argc == 2 && argv[1] == std::string_view("--help")) {
     return Print(std::string(kUsageLine) + std::string(kHelpText));
   }
-  if (argc == 2 && argv[1] == std::string_view("--version")) return Print(kVersionText);
+  if (argc == 2 && argv[1] == std::string_view("--version")) {
+    return Print("threephase " + std::string(model::PROGRAM_VERSION) + "\n");
+  }
   if (argc > 1) {
     // Name the argument that is wrong: after a good one, the one after it.
     const std::string_view first = argv[1];

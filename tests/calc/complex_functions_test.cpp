@@ -9,7 +9,7 @@
 #include <string>
 
 #include "calc/complex_functions.h"
-#include "shell/circuit_data.h"
+#include "model/circuit_data.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ const Case kCases[] = {
 
 class ComplexFunctions : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override { shell::circuit.Pi = 3.1415926f; }
+  void SetUp() override { model::circuit.Pi = 3.1415926f; }
 };
 
 TEST_P(ComplexFunctions, Edge) {
@@ -91,12 +91,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ComplexFunctions, ::testing::ValuesIn(kCases));
 
 // The argument uses the program's own Pi, not a library constant.
 TEST(ComplexFunctionsPi, FNAargReadsPi) {
-  shell::circuit.Pi = 3;
+  model::circuit.Pi = 3;
   EXPECT_EQ(FNAarg(-5, 0), 3.0f);
   EXPECT_EQ(FNAarg(0, 2), 1.5f);
   EXPECT_EQ(FNAarg(0, -2), -1.5f);
   EXPECT_FLOAT_EQ(FNAarg(-1, 1), static_cast<float>(3 - kPi / 4));
-  shell::circuit.Pi = 3.1415926f;
+  model::circuit.Pi = 3.1415926f;
   // The two half turns of the negative real axis: +Pi exactly, and -Pi
   // only through rounding just below the axis.
   EXPECT_EQ(FNAarg(-5, 0), 3.1415926f);

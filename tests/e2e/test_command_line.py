@@ -6,6 +6,7 @@ import subprocess
 import unittest
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
+VERSION = os.environ.get("THREEPHASE_VERSION", "")
 USAGE = b"Usage: threephase [--help | --version]\n"
 
 
@@ -35,7 +36,7 @@ class CommandLine(unittest.TestCase):
     def test_version_without_a_terminal(self):
         result = run("--version")
         self.assertEqual((result.returncode, result.stdout, result.stderr),
-                         (0, b"threephase 2.11\n", b""))
+                         (0, f"threephase {VERSION}\n".encode(), b""))
 
     def test_other_arguments_are_refused_with_the_usage_line(self):
         cases = [

@@ -8,14 +8,11 @@ import subprocess
 import time
 import unittest
 
-from harness import Pane, golden_differences, golden
+from harness import CREDIT_LINE, Pane, golden_differences, golden
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
-CREDIT_LINE = "threephase 2.11 - анализ цепей трехфазного тока, учебная программа, 2026"
 BAR = (0, 7)  # (fg, bg) in terminal colours: black on light grey
 MENU = (15, 5)  # white on magenta
-
-
 
 
 def menu_bar_row(screen, top=1, left=1):

@@ -11,12 +11,11 @@ import os
 import time
 import unittest
 
-from harness import (DOS_TO_TERMINAL, Pane, Typist, golden_differences, golden,
+from harness import (CREDIT_LINE, DOS_TO_TERMINAL, Pane, Typist, golden_differences, golden,
                      screen_differences)
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
 TERM = os.environ.get("THREEPHASE_TERM", "xterm-256color")
-CREDIT_LINE = "threephase 2.11 - анализ цепей трехфазного тока, учебная программа, 2026"
 
 # 16 colours, or 8 with bright ones bold; tmux reports the colour of every
 # cell only for types without background colour erase.

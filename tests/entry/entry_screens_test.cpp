@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/entry/entry_script.h"
 #include "tests/support/golden.h"
+#include "tests/support/screens.h"
 #include "tests/support/session.h"
 
 namespace {
 
 using namespace testing_support;
-using namespace entry_script;
 
 // Menu entry `entry`, then each value confirmed; the last one is left
 // typed but not confirmed when `last` is given.

@@ -10,13 +10,12 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "screen/window_stack.h"
-#include "tests/entry/entry_script.h"
+#include "tests/support/screens.h"
 #include "tests/support/session.h"
 
 namespace {
 
 using namespace testing_support;
-using entry_script::Keys;
 
 // The cell of the field: window row 8, column 13 of a form window at
 // (7, 7), that is screen row 15 from column 20, six columns wide.

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "model/circuit_data.h"
 #include "platform/display.h"
 #include "report/report_options.h"
 #include "report/report_output.h"
 #include "results/results_module.h"
-#include "shell/circuit_data.h"
 #include "shell/main_loop.h"
 #include "tests/support/session.h"
 
@@ -95,9 +95,9 @@ TEST(ReportArguments, AbsentBranchAndBetaList) {
   EXPECT_EQ(o->beta_rows, (std::vector<int>{1, 2, 12}));
   Session s;
   report::ApplyToCircuit(*o);
-  EXPECT_EQ(shell::circuit.Z1R, shell::ABSENT_BRANCH_R);
-  EXPECT_EQ(shell::circuit.Z2R, 0);
-  EXPECT_EQ(shell::circuit.Z2Xc, 40);
+  EXPECT_EQ(model::circuit.Z1R, model::ABSENT_BRANCH_R);
+  EXPECT_EQ(model::circuit.Z2R, 0);
+  EXPECT_EQ(model::circuit.Z2Xc, 40);
 }
 
 TEST(Report, TextTablesShowTheScreensNumbers) {
@@ -173,10 +173,10 @@ TEST(Report, CsvHoldsTheProgramsSinglePrecisionResults) {
     for (std::string f; std::getline(fields, f, ',');) v.push_back(std::stof(f));
     ASSERT_EQ(v.size(), 17u);
     const int k = rows + 1;
-    EXPECT_EQ(v[0], shell::circuit.LoadFactor[k]);
+    EXPECT_EQ(v[0], model::circuit.LoadFactor[k]);
     for (int q = 1; q <= 8; ++q) {
-      EXPECT_EQ(v[static_cast<size_t>(q)], shell::circuit.UResult[q][k]);  // exactly the float
-      EXPECT_EQ(v[static_cast<size_t>(8 + q)], shell::circuit.IResult[q][k]);
+      EXPECT_EQ(v[static_cast<size_t>(q)], model::circuit.UResult[q][k]);  // exactly the float
+      EXPECT_EQ(v[static_cast<size_t>(8 + q)], model::circuit.IResult[q][k]);
     }
   }
   EXPECT_EQ(rows, 12);

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "calc/circuit_solver.h"
+#include "model/circuit_data.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
 #include "tests/results/results_script.h"
 #include "tests/support/golden.h"
 #include "tests/support/session.h"
@@ -21,7 +21,7 @@ namespace {
 
 using namespace testing_support;
 using namespace results_script;
-using shell::circuit;
+using model::circuit;
 
 // The main menu's third entry, as a user chooses it.
 const std::vector<Key> kToResults = {kDown, kDown, kEnter};

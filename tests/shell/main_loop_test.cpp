@@ -1,26 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "model/circuit_data.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "screen/choice_menu.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
 #include "shell/main_loop.h"
 #include "tests/support/golden.h"
+#include "tests/support/screens.h"
 #include "tests/support/session.h"
 
 namespace {
 
 using namespace testing_support;
-using shell::circuit;
-
-// True once the main menu waits with its bar on `item`.
-auto MenuShownOn(int item) {
-  return [item] {
-    return screen::CurrentWindow() == 1 && screen::win.WinRow[1] == 10 &&
-           Attr(10 + item, 19) == 112 && Attr(10 + item, 62) == 112;
-  };
-}
+using model::circuit;
 
 TEST(StartUp, FillsTheLoadFactorsAndPi) {
   Session s;
@@ -50,7 +43,7 @@ TEST(MainMenu, EscRedrawsTheMenuOnEntryOne) {
   Session s;
   s.type({kDown, kDown, kEsc});
   bool seen = false;
-  s.keys().type_at(PlainKey('x'), [&] { return seen = MenuShownOn(1)(); });
+  s.keys().type_at(PlainKey('x'), [&] { return seen = MainMenuOn(1); });
   s.run_program();
   EXPECT_TRUE(seen);
   EXPECT_EQ(screen::menu.MenuChoice, 1);
@@ -68,7 +61,7 @@ TEST(MainMenu, ResultsWithoutDataShowTheMessageAndReturnOnEntryThree) {
   Session again;
   again.type({kDown, kDown, kEnter, PlainKey('q')});
   bool back = false;
-  again.keys().type_at(kEsc, [&] { return back = MenuShownOn(3)(); });
+  again.keys().type_at(kEsc, [&] { return back = MainMenuOn(3); });
   again.run_program();
   EXPECT_TRUE(back);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace results {
+namespace model {
 
 // `value` in a mask such as "##.#", "####.###" or "#####.##": rounded half
 // away from zero on its exact binary value, right-aligned before the point,
@@ -15,4 +15,4 @@ namespace results {
 // produces one.
 std::string FormatMask(float value, std::string_view mask);
 
-}  // namespace results
+}  // namespace model

@@ -1,0 +1,36 @@
+// The four pages of results: which phasors each shows, its title and the
+// masks of its fields. The screen, the report and the benchmark all read
+// them from here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "model/circuit_data.h"
+
+namespace model {
+
+inline constexpr std::string_view LOAD_FACTOR_MASK = "##.#";
+inline constexpr std::string_view ANGLE_MASK = "####.###";
+inline constexpr std::string_view CURRENT_MASK = "#####.##";
+
+struct ResultPage {
+  int16_t quantity;               // of UResult and IResult
+  std::string_view title;         // the screen's, 8 characters (UTF-8)
+  std::string_view heading;       // the report's
+  std::string_view voltage;       // the report's names of the two phasors
+  std::string_view current;
+  std::string_view voltage_mask;
+};
+
+// " Фаза А " ends in the Cyrillic А, as the screen has always shown it; its
+// B and C, and all of the report's letters, are Latin.
+inline constexpr std::array<ResultPage, 4> RESULT_PAGES = {{
+    {Q_PHASE_A, " Фаза А ", "Фаза A", "UA", "IA", "#####.##"},
+    {Q_PHASE_B, " Фаза B ", "Фаза B", "UB", "IB", "#####.##"},
+    {Q_PHASE_C, " Фаза C ", "Фаза C", "UC", "IC", "#####.##"},
+    {Q_NEUTRAL, "Нейтраль", "Нейтраль", "UnN", "IN", "####.###"},
+}};
+
+}  // namespace model
