@@ -1,13 +1,12 @@
 """The program against a terminal that misbehaves and text that attacks:
 a terminal closed without a SIGHUP reaching the program, Ctrl-S, a reader
 that never reads, sizes beyond what curses can hold, and escape sequences
-in TERM and on the command line of both programs. Each on a plain pty,
-where nothing in between can hide what the program does."""
+in TERM and on the command line of both programs. On a plain pty, where
+nothing in between can hide what the program does; Ctrl-Z and fg in tmux,
+which has the shell's job control."""
 
-import fcntl
 import os
 import signal
-import struct
 import subprocess
 import sys
 import termios
@@ -26,13 +25,13 @@ MENU_LOOK = dict(colours=16, fold_bright=True, check_bold=False, check_dim=False
 
 
 def wait_exit(proc, timeout):
-    """(exit status, seconds) once the process ends; fails after timeout."""
+    """The exit status once the process ends; fails after timeout seconds."""
     start = time.monotonic()
     while proc.poll() is None:
         if time.monotonic() - start > timeout:
             raise AssertionError(f"still running after {timeout} s")
         time.sleep(0.005)
-    return proc.returncode, time.monotonic() - start
+    return proc.returncode
 
 
 @unittest.skipIf(pyte is None, "pyte is missing (Debian package python3-pyte)")
@@ -99,7 +98,6 @@ class FlowControl(PtyTest):
         self.assertLess(time.monotonic() - start, 1.0)
         self.assertEqual(p.modes(), p.modes_before, "flow control is back as it was")
 
-
     def test_flow_control_stays_off_after_ctrl_z_and_fg(self):
         pane = Pane()
         self.addCleanup(pane.close)
@@ -143,7 +141,7 @@ class StalledReader(PtyTest):
                 p = self.start(render=False)
                 self.fill_the_pty(p)
                 p.kill(sig)
-                status, _ = wait_exit(p.proc, 1.0)
+                status = wait_exit(p.proc, 1.0)
                 self.assertEqual(status, 128 + sig)
                 self.assertEqual(p.modes(), p.modes_before)
 
@@ -175,8 +173,9 @@ class HugeSizes(PtyTest):
                     self.assertEqual(left, 0)
                 shown = screen_of(big, top, left, 25, 80)
                 self.assertEqual(golden_differences(shown, menu, **MENU_LOOK), [])
-                outside = [(r, line) for r, line in enumerate(lines)
-                           if line.strip() and not top <= r < top + 25]
+                outside = [(r, line.strip()) for r, line in enumerate(lines)
+                           if (line if not top <= r < top + 25
+                               else line[:left] + line[left + 80:]).strip()]
                 self.assertEqual(outside, [], "nothing drawn outside the screen")
                 p.resize(80, 25)
                 self.shows_menu(p)
