@@ -75,8 +75,11 @@ if pyte:
         escape = {**pyte.ByteStream.escape, "=": "no_change", ">": "no_change"}
 
 
-def screen_of(rendered, top=0, left=0, height=None, width=None):
-    """A part of a pyte screen (from 0-based top, left) as a harness.Screen."""
+def screen_of(rendered, top=0, left=0, height=None, width=None, erased_unknown=False):
+    """A part of a pyte screen (from 0-based top, left) as a harness.Screen.
+    erased_unknown: for a plain pyte.Screen, which gives only the cells
+    ever written a colour, blanks in the default colours are taken for
+    cells erased in a colour it cannot tell (as tmux's are)."""
     height = rendered.lines - top if height is None else height
     width = rendered.columns - left if width is None else width
     rows = []
@@ -85,6 +88,9 @@ def screen_of(rendered, top=0, left=0, height=None, width=None):
         row = []
         for x in range(left, left + width):
             ch = line[x]
+            if erased_unknown and ch.data in ("", " ") and ch.bg == "default":
+                row.append(Cell(known=False))
+                continue
             row.append(Cell(ch.data or " ", PYTE_COLOURS.get(ch.fg), PYTE_COLOURS.get(ch.bg),
                             bold=ch.bold, reverse=ch.reverse))
         rows.append(row)

@@ -147,40 +147,55 @@ class StalledReader(PtyTest):
 
 
 class HugeSizes(PtyTest):
+    def assert_centred(self, output, width, height):
+        """The menu screen whole in what `output` draws on a terminal of
+        that size, centred where curses can reach, and nothing else."""
+        big = pyte.Screen(width, height)
+        pyte.ByteStream(big).feed(bytes(output))
+        lines = big.display
+        rows = [r for r, line in enumerate(lines) if "F1-ПОМОЩЬ" in line]
+        self.assertEqual(len(rows), 1, "the title line once")
+        top = rows[0]
+        left = lines[top].index("  F1-ПОМОЩЬ")
+        self.assertLessEqual(top + 25, height)
+        self.assertLessEqual(left + 80, width)
+        if height < 100:
+            self.assertEqual(top, (height - 25) // 2, "centred in the rows there are")
+        if width < 100:
+            self.assertEqual(left, (width - 80) // 2, "centred in the columns there are")
+        shown = screen_of(big, top, left, 25, 80, erased_unknown=True)
+        self.assertEqual(golden_differences(shown, golden("shell_main_menu"), **MENU_LOOK), [])
+        outside = [(r, line.strip()) for r, line in enumerate(lines)
+                   if (line if not top <= r < top + 25
+                       else line[:left] + line[left + 80:]).strip()]
+        self.assertEqual(outside, [], "nothing drawn outside the screen")
+
     def test_sizes_beyond_sixteen_bits_then_back(self):
         p = self.start()
         self.shows_menu(p)
-        menu = golden("shell_main_menu")
         for width, height in [(40000, 30), (80, 40000)]:
             with self.subTest(size=f"{width}x{height}"):
                 mark = len(p.output)
                 p.resize(width, height, render=False)
                 p.settle()
                 self.assertIsNone(p.proc.poll(), "the program ended")
-                # What it wrote since, on a terminal of that size.
-                big = pyte.Screen(width, height)
-                pyte.ByteStream(big).feed(bytes(p.output[mark:]))
-                lines = big.display
-                rows = [r for r, line in enumerate(lines) if "F1-ПОМОЩЬ" in line]
-                self.assertEqual(len(rows), 1, "the title line once")
-                top = rows[0]
-                left = lines[top].index("  F1-ПОМОЩЬ")
-                self.assertLessEqual(top + 25, height)
-                self.assertLessEqual(left + 80, width)
-                if height == 30:
-                    self.assertEqual(top, 2, "centred in the rows there are")
-                if width == 80:
-                    self.assertEqual(left, 0)
-                shown = screen_of(big, top, left, 25, 80)
-                self.assertEqual(golden_differences(shown, menu, **MENU_LOOK), [])
-                outside = [(r, line.strip()) for r, line in enumerate(lines)
-                           if (line if not top <= r < top + 25
-                               else line[:left] + line[left + 80:]).strip()]
-                self.assertEqual(outside, [], "nothing drawn outside the screen")
+                self.assert_centred(p.output[mark:], width, height)
                 p.resize(80, 25)
                 self.shows_menu(p)
         p.write(F10)
         self.assertEqual(p.wait(), 0)
+
+    def test_started_on_a_huge_terminal(self):
+        # The largest a pty can be is too large to render here: alive is enough.
+        for width, height, look in [(40000, 30, True), (80, 40000, True), (65535, 65535, False)]:
+            with self.subTest(size=f"{width}x{height}"):
+                p = self.start(size=(width, height), render=False)
+                p.settle()
+                self.assertIsNone(p.proc.poll(), "the program ended")
+                if look:
+                    self.assert_centred(p.output, width, height)
+                p.write(F10)
+                self.assertEqual(p.wait(), 0)
 
 
 class Messages(unittest.TestCase):
