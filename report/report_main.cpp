@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->version) {
-    std::cout << "threephase-report " << model::PROGRAM_VERSION << "\n";
+    std::cout << "threephase-report " << model::PROGRAM_VERSION << "\n" << model::LICENCE_LINES;
     return 0;
   }
   const report::Solution s = report::Solve(*options);

@@ -252,7 +252,8 @@ std::string UsageText() {
          "\n"
          "Every value is 0 or lies from 0.001 to 999, as in the program's entry\n"
          "forms; the five source and wire values must not be 0. Exit status: 0 done,\n"
-         "1 the output could not be written, 2 refused input.\n";
+         "1 the output could not be written, 2 refused input. The manual page tells\n"
+         "more: man threephase-report.\n";
 }
 
 }  // namespace report
