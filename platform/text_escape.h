@@ -4,6 +4,7 @@
 // only, so that the report can use it without the rest of the platform.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,7 +54,6 @@ inline size_t Utf8Length(std::string_view s) {
 // of well-formed UTF-8 written out as \e or \xHH. Printable characters,
 // Cyrillic included, stay as they are.
 inline std::string EscapeForTerminal(std::string_view text) {
-  using text_escape_detail::AppendHex;
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
@@ -62,19 +62,18 @@ inline std::string EscapeForTerminal(std::string_view text) {
     if (b == 0x1B) {
       out += "\\e";
       ++i;
-    } else if (b < 0x20 || b == 0x7F) {
-      AppendHex(out, b);
-      ++i;
-    } else if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-    } else if (const size_t n = text_escape_detail::Utf8Length(text.substr(i)); n == 0) {
-      AppendHex(out, b);
-      ++i;
-    } else if (b == 0xC2 && static_cast<uint8_t>(text[i + 1]) < 0xA0) {
-      AppendHex(out, b);
-      AppendHex(out, static_cast<uint8_t>(text[i + 1]));
-      i += 2;
+      continue;
+    }
+    const size_t n = b < 0x80 ? 1 : text_escape_detail::Utf8Length(text.substr(i));
+    const bool control =
+        b < 0x20 || b == 0x7F || (b == 0xC2 && n == 2 && static_cast<uint8_t>(text[i + 1]) < 0xA0);
+    if (n == 0 || control) {
+      // A broken character is shown byte by byte, so that what follows it
+      // counts on its own.
+      for (size_t k = 0; k < std::max<size_t>(n, 1); ++k) {
+        text_escape_detail::AppendHex(out, static_cast<uint8_t>(text[i + k]));
+      }
+      i += std::max<size_t>(n, 1);
     } else {
       out.append(text.substr(i, n));
       i += n;

@@ -1,14 +1,13 @@
-#include "platform/terminal_signals.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <string>
+
+#include "platform/terminal_signals.h"
 
 namespace {
 
@@ -35,7 +34,8 @@ class Pipe : public ::testing::Test {
     fcntl(reader(), F_SETFL, fcntl(reader(), F_GETFL) | O_NONBLOCK);
     std::string got;
     std::array<char, 4096> buffer{};
-    for (ssize_t n; (n = read(reader(), buffer.data(), buffer.size())) > 0;) got.append(buffer.data(), n);
+    for (ssize_t n; (n = read(reader(), buffer.data(), buffer.size())) > 0;)
+      got.append(buffer.data(), n);
     return got;
   }
 
@@ -66,7 +66,8 @@ TEST_F(Pipe, AReaderThatNeverReadsHoldsItNoLongerThanTheLimit) {
 TEST_F(Pipe, AReaderThatIsGoneEndsItAtOnce) {
   close_reader();
   // EPIPE, as a terminal that is gone gives EIO; not the signal.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {};
+  struct sigaction old {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &old);
   const std::string text = "restore";

@@ -1,8 +1,8 @@
-#include "platform/text_escape.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/text_escape.h"
 
 namespace {
 
@@ -25,19 +25,19 @@ TEST(EscapeForTerminal, ControlsAndBrokenUtf8AreWrittenOutAndTextStays) {
       {"\x1b[2J\x1b[H", "\\e[2J\\e[H", "erase and home"},
       {std::string("a\0b", 3), "a\\x00b", "NUL"},
       {"\t\n\r\x7f", "\\x09\\x0a\\x0d\\x7f", "tab, newline, return, DEL"},
-      {"\xc2\x9b" "2J", "\\xc2\\x9b2J", "C1 CSI as UTF-8"},
+      {"\xc2\x9bm", "\\xc2\\x9bm", "C1 CSI as UTF-8"},
       {"\xc2\x85\xc2\x9f\xc2\xa0", "\\xc2\\x85\\xc2\\x9f\xc2\xa0",
        "C1 ends below U+00A0, the no-break space is text"},
-      {"\x9b" "2J", "\\x9b2J", "a raw C1 byte"},
+      {"\x9bm", "\\x9bm", "a raw C1 byte"},
       {"\xd0", "\\xd0", "a character cut off at the end"},
-      {"\xd0" "A", "\\xd0A", "a character cut short by ASCII"},
+      {"\xd0z", "\\xd0z", "a character cut short by ASCII"},
       {"\xd0\x1b[m", "\\xd0\\e[m", "an Esc that breaks a character still counts"},
       {"\xc0\xaf", "\\xc0\\xaf", "overlong slash"},
       {"\xe0\x80\xaf", "\\xe0\\x80\\xaf", "overlong three-byte slash"},
       {"\xed\xa0\x80", "\\xed\\xa0\\x80", "a surrogate"},
       {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80", "above U+10FFFF"},
       {"\xff\xfe", "\\xff\\xfe", "bytes that never start a character"},
-      {"\x80" "й", "\\x80й", "a stray continuation byte before a good character"},
+      {"\x80й", "\\x80й", "a stray continuation byte before a good character"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EscapeForTerminal(c.in), c.out) << c.what;
