@@ -68,8 +68,8 @@ inline std::string EscapeForTerminal(std::string_view text) {
     const bool control =
         b < 0x20 || b == 0x7F || (b == 0xC2 && n == 2 && static_cast<uint8_t>(text[i + 1]) < 0xA0);
     if (n == 0 || control) {
-      // A broken character is shown byte by byte, so that what follows it
-      // counts on its own.
+      // A C1 control shows both its bytes; of a broken character only the
+      // first, and what follows counts on its own (an Esc is still \e).
       for (size_t k = 0; k < std::max<size_t>(n, 1); ++k) {
         text_escape_detail::AppendHex(out, static_cast<uint8_t>(text[i + k]));
       }
