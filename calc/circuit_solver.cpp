@@ -1,6 +1,5 @@
 #include "calc/circuit_solver.h"
 
-#include <array>
 #include <cmath>
 
 #include "calc/complex_functions.h"
@@ -39,10 +38,8 @@ Complex LoadCircuit(float r, float xc, float xl, float rint) {
   return {static_cast<float>(model::CAP_LOSS_TANGENT * xc + r + rint), Sub(xl, xc)};
 }
 
-using ResultTable = std::array<std::array<float, 13>, 9>;
-
 // A phasor into quantity q (magnitude) and q + 1 (angle, degrees) of row k.
-void StorePhasor(ResultTable& table, int16_t q, int16_t k, const Complex& z) {
+void StorePhasor(model::ResultTable& table, int16_t q, int16_t k, const Complex& z) {
   table[q][k] = FNAmod(z.re, z.im);
   const float radians = FNAarg(z.re, z.im);
   table[q + 1][k] = static_cast<float>(180 * double{radians} / model::circuit.Pi);

@@ -97,9 +97,12 @@ bool CheckForm(const FormCheck& check) {
       return false;
     }
     switch (RunCheckDialog(check)) {
-      case DialogResult::Accepted: return true;
-      case DialogResult::Restart: return false;
-      case DialogResult::Changed: break;
+      case DialogResult::Accepted:
+        return true;
+      case DialogResult::Restart:
+        return false;
+      case DialogResult::Changed:
+        break;
     }
   }
 }

@@ -17,7 +17,7 @@ namespace entry {
 struct FormWindow {
   int16_t row, col, height, width;
   std::string_view title;
-  int16_t table_col;                   // the table's lines start on window row 3
+  int16_t table_col;  // the table's lines start on window row 3
   std::span<const std::string_view> table;
 };
 

@@ -51,8 +51,8 @@ constexpr std::array<std::string_view, 9> kTable = {
     "╚═════╩═════════╧═════════╧═════════╧═════════╧═════════╝",
 };
 
-constexpr FormWindow kWindow = {4, 6, 15, 69, "═╡  Значения сопротивлений ветвей нагрузки  ╞", 6,
-                                kTable};
+constexpr std::string_view kTitle = "═╡  Значения сопротивлений ветвей нагрузки  ╞";
+constexpr FormWindow kWindow = {4, 6, 15, 69, kTitle, 6, kTable};
 
 // Steps 1 to 5, one circuit: R, Xc with the loss tangent shown beside a
 // capacitor, XL, and Rint only when there is a coil.

@@ -23,6 +23,9 @@ inline constexpr int16_t Q_PHASE_B = 3;
 inline constexpr int16_t Q_PHASE_C = 5;
 inline constexpr int16_t Q_NEUTRAL = 7;
 
+// [quantity 0..8][load-factor index 0..12]; index 0 of either is unused.
+using ResultTable = std::array<std::array<float, 13>, 9>;
+
 struct CircuitData {
   float SourceEmf = 0, LineR = 0, LineX = 0, NeutralR = 0, NeutralX = 0;
   float Z1R = 0, Z1Xc = 0, Z1XL = 0, Z1Rint = 0;
@@ -31,9 +34,8 @@ struct CircuitData {
   int16_t LoadEntered = 0;
   std::array<float, 13> LoadFactor{};
   float Pi = 0;
-  // [quantity 0..8][load-factor index 0..12]; index 0 of either is unused.
-  std::array<std::array<float, 13>, 9> UResult{};
-  std::array<std::array<float, 13>, 9> IResult{};
+  ResultTable UResult{};
+  ResultTable IResult{};
 };
 
 struct WorkingVariables {

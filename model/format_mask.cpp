@@ -59,4 +59,10 @@ std::string FormatMask(float value, std::string_view mask) {
   return std::string(before - positions, ' ') + text;
 }
 
+std::string FieldText(float value, std::string_view mask, int width) {
+  std::string text = FormatMask(value, mask);
+  if (text.size() > static_cast<size_t>(width)) text.resize(static_cast<size_t>(width));
+  return text;
+}
+
 }  // namespace model

@@ -1,6 +1,8 @@
 // Numbers in the fixed-width fields of the results tables.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,9 @@ namespace model {
 // locale. A non-finite value is a programming error: the solver never
 // produces one.
 std::string FormatMask(float value, std::string_view mask);
+
+// `value` as a field of `width` columns shows it: a "%" text wider than
+// the field is cut where the next field, written after it, would cover it.
+std::string FieldText(float value, std::string_view mask, int width);
 
 }  // namespace model

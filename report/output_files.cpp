@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/text_escape.h"
+
 namespace report {
 namespace {
 
@@ -35,7 +37,9 @@ mode_t NewFileMode() {
 }  // namespace
 
 void PrintLine(std::string_view line) {
-  std::string text(line);
+  // Messages quote file names, fields and arguments, which may hold
+  // anything: none may reach the terminal as a control sequence.
+  std::string text = platform::EscapeForTerminal(line);
   text += '\n';
   WriteAll(STDERR_FILENO, text);
 }

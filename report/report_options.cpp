@@ -204,7 +204,7 @@ bool ReadSyntax(const std::vector<std::string>& args, Parsing& p, ParseError& er
     if (!spec.handle(p, optarg ? optarg : "", error)) return false;
   }
   if (optind < argc) {
-    error.message = "unexpected argument '" + storage[static_cast<size_t>(optind)] + "'";
+    error.message = "unknown argument '" + storage[static_cast<size_t>(optind)] + "'";
     return false;
   }
   return true;

@@ -32,6 +32,20 @@ std::string FloatText(float v) {
   return std::string(buf, r.ptr);
 }
 
+namespace {
+// The circuit in the words of the entry forms, for the pictures to name.
+std::string CircuitWords(const Circuit& o) {
+  auto branch = [](const char* name, const std::array<float, 4>& z) {
+    if (z[0] + z[1] + z[2] + z[3] == 0) return std::string(name) + " отсутствует";
+    return std::string(name) + ": R = " + FloatText(z[0]) + ", Xc = " + FloatText(z[1]) + ", XL = " +
+           FloatText(z[2]) + ", Rint = " + FloatText(z[3]) + " Ом";
+  };
+  return "E = " + FloatText(o.emf) + " В; линия: R = " + FloatText(o.line[0]) + ", X = " + FloatText(o.line[1]) +
+         " Ом; нейтраль: R = " + FloatText(o.neutral[0]) + ", X = " + FloatText(o.neutral[1]) + " Ом; " +
+         branch("Z1", o.z1) + "; " + branch("Z2", o.z2);
+}
+}  // namespace
+
 Solution Solve(const Circuit& circuit) {
   model::SetCircuitConstants(model::circuit);
   ApplyToCircuit(circuit);
@@ -61,6 +75,7 @@ Solution Solve(const Circuit& circuit) {
     row.IC = P(v.IC);
     row.IN = P(v.IN);
     row.Zline = {c.LineR, c.LineX};
+    row.circuit = CircuitWords(circuit);
     s.rows.push_back(row);
   }
   s.U = c.UResult;
@@ -84,24 +99,44 @@ std::array<std::string, 5> PageRow(const Solution& s, int page, int k) {
 }
 
 std::string TextTables(const Solution& s) {
-  // Headings over the fields: β in 4 columns, the others in 8 or more.
-  auto pad = [](std::string text, size_t width) {
-    size_t chars = 0;
-    for (unsigned char ch : text) chars += (ch & 0xC0) != 0x80;
-    if (chars < width) text = std::string(width - chars, ' ') + text;
-    return text;
-  };
-  auto line = [&pad](const std::array<std::string, 5>& fields) {
-    std::string out = pad(fields[0], 4);
-    for (size_t f = 1; f < 5; ++f) out += "  " + pad(fields[f], 9);
-    return out + "\n";
-  };
   std::string out;
-  for (int p = 0; p < kPageCount; ++p) {
-    out += PageTitle(p) + "\n";
-    out += line(PageHeads(p));
-    for (int k = 1; k <= 12; ++k) out += line(PageRow(s, p, k));
-    if (p < kPageCount - 1) out += "\n";
+  for (size_t p = 0; p < model::RESULT_PAGES.size(); ++p) {
+    const model::ResultPage& page = model::RESULT_PAGES[p];
+    const int q = page.quantity;
+    out += page.heading;
+    out += "\n";
+    const std::string vname(page.voltage), iname(page.current);
+    // The screen's row from the load factor's column on, its frames left
+    // out: each field where the screen has it and with the screen's text,
+    // the headings right-aligned over the masks.
+    auto chars = [](const std::string& text) {
+      size_t n = 0;
+      for (unsigned char ch : text) n += (ch & 0xC0) != 0x80;
+      return n;
+    };
+    auto offset = [](const model::ValueField& f) {
+      return static_cast<size_t>(f.col - model::LOAD_FACTOR_COL);
+    };
+    const auto& fields = model::VALUE_FIELDS;
+    const std::string headings[4] = {vname + ", В", "ψ, °", iname + ", А", "ψ, °"};
+    std::string heading = "   β";
+    for (size_t f = 0; f < fields.size(); ++f) {
+      const size_t mask_end = offset(fields[f]) + 8;
+      heading += std::string(mask_end - chars(heading) - chars(headings[f]), ' ') + headings[f];
+    }
+    out += heading + "\n";
+    const std::string_view masks[4] = {page.voltage_mask, model::ANGLE_MASK, model::CURRENT_MASK,
+                                       model::ANGLE_MASK};
+    for (int k = 1; k <= 12; ++k) {
+      const float values[4] = {s.U[q][k], s.U[q + 1][k], s.I[q][k], s.I[q + 1][k]};
+      std::string line = model::FormatMask(s.beta[k], model::LOAD_FACTOR_MASK);
+      for (size_t f = 0; f < fields.size(); ++f) {
+        line.resize(offset(fields[f]), ' ');
+        line += model::FieldText(values[f], masks[f], fields[f].width);
+      }
+      out += line + "\n";
+    }
+    if (p < 3) out += "\n";
   }
   return out;
 }

@@ -18,7 +18,7 @@ void ChoiceMenu() {
     const int16_t row = static_cast<int16_t>(win.WinRow[n] + menu.MenuLine);
     QPRINTC(row, win.WinCol[n], right, menu.MenuItem[menu.MenuLine], win.WinAttr[n]);
   }
-  if (menu.MenuChoice == 0) menu.MenuChoice = menu.MenuDefault != 0 ? menu.MenuDefault : 1;
+  if (menu.MenuChoice == 0) menu.MenuChoice = menu.MenuDefault != 0 ? menu.MenuDefault : int16_t{1};
   const int16_t one = 1;
   const int16_t bar_col = static_cast<int16_t>(win.WinCol[n] + 1);
   const int16_t bar_width = static_cast<int16_t>(win.WinWidth[n] - 2);

@@ -110,7 +110,7 @@ void PushWindow(int16_t row, int16_t col, int16_t height, int16_t width, int16_t
   const auto cells = static_cast<int16_t>(saved.height * saved.width);
   const int n = CurrentWindow() + 1;
   if (n + 1 > win.WinMax) platform::Misuse("MakeWindow: window stack full");
-  const float next_at = win.WinSaveAt[n] + 2.0f * cells + 1.0f;
+  const float next_at = win.WinSaveAt[n] + 2.0f * static_cast<float>(cells) + 1.0f;
   if (win.WinSaveBuf.size() < static_cast<size_t>(next_at) + 1) {
     win.WinSaveBuf.resize(static_cast<size_t>(next_at) + 1, 0);
   }

@@ -102,6 +102,32 @@ class MainMenu(ProgramTest):
         self.assertEqual(status, 0)
         self.assertIn(CREDIT_LINE, screen.lines())
 
+    def test_what_the_user_sees_after_the_exit(self):
+        # Display memory at the end is the golden shell_exit screen; the
+        # user sees something else: the alternate screen is left, the
+        # shell's own output is back, and below it stand an empty line and
+        # the credit line, in the terminal's own colours, then the prompt.
+        for term in ["xterm-256color", "tmux-256color"]:
+            with self.subTest(term=term):
+                pane = Pane()
+                self.addCleanup(pane.close)
+                pane.start_interactive_shell(term)
+                pane.literal(f"p='{PROGRAM}'; clear\n")
+                pane.wait_for(lambda s: s.lines()[:2] == ["$", ""], what="a clear screen")
+                pane.literal("echo before the program\n")
+                pane.literal('"$p"\n')
+                self.assert_shows(pane, "shell_main_menu")
+                pane.keys("F10")
+                want = ["$ echo before the program", "before the program", '$ "$p"', "",
+                        CREDIT_LINE, "$"]
+                screen = pane.wait_for(lambda s: s.lines()[:6] == want,
+                                       what="the shell's output and the credit line")
+                self.assertEqual(screen.lines()[6:], [""] * (screen.height - 6))
+                for col in range(1, len(CREDIT_LINE) + 1):
+                    cell = screen.cell(5, col)
+                    self.assertEqual((cell.fg, cell.bg, cell.bold, cell.reverse),
+                                     (None, None, False, False), f"column {col}")
+
     def test_escape_answers_at_once(self):
         pane = self.open_pane()
         self.assert_shows(pane, "shell_main_menu")

@@ -50,7 +50,8 @@ TEST(EntryScreens, MatchTheirFixtures) {
       {"entry_load_branch",
        [] {
          auto k = Script(2, {"10", "", "", "20", "5", "8", "2.5"});
-         const auto more = Keys({"\r", "2"});
+         // The widest number there is, its marker just inside the frame.
+         const auto more = Keys({"\r", "1.95"});
          k.insert(k.end(), more.begin(), more.end());
          return k;
        }()},

@@ -87,21 +87,43 @@ TEST(LoadForm, AcceptedCircuitsAndTheAbsentRule) {
   }
 }
 
+// Both circuits empty, typed so or made so by a change, show the message;
+// the form starts afresh, its own frame and status line drawn again.
 TEST(LoadForm, BothCircuitsEmptyShowTheMessageAndAFreshForm) {
-  Session s;
-  PresetSource();
-  s.type(OpenAndType(2, {"", "", "", "", "", ""}));
-  bool message = false;
-  s.keys().type_at(PlainKey('q'), [&] { return message = IncompleteMessageWaits(); });
-  const Outcome out = s.run_program();
-  ASSERT_TRUE(out.script_ended);
-  EXPECT_TRUE(message);
-  EXPECT_TRUE(FormCellWaits(1, kR));
-  EXPECT_EQ(circuit.LoadEntered, 0);
-  // The absent rule waits for the form to be left.
-  EXPECT_EQ(LoadValues(), (std::vector<float>(8, 0)));
-  EXPECT_TRUE(platform::keyboard.enabled(platform::Trap::F1));
-  ExpectSourceUntouched();
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+  };
+  std::vector<Key> emptied = OpenAndType(2, {"10", "", "", "", "", ""});
+  // The dialog opens on "Изменить": branch 1, every cell empty.
+  Append(emptied, Keys({"\r", "1\r", "\r\r\r"}));
+  const Case cases[] = {
+      {"typed empty", OpenAndType(2, {"", "", "", "", "", ""})},
+      {"the only circuit emptied by a change", emptied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    PresetSource();
+    s.type(c.keys);
+    bool message = false;
+    s.keys().type_at(PlainKey('q'), [&] { return message = IncompleteMessageWaits(); });
+    const Outcome out = s.run_program();
+    ASSERT_TRUE(out.script_ended);
+    EXPECT_TRUE(message);
+    EXPECT_TRUE(FormCellWaits(1, kR));
+    EXPECT_EQ(Text(14, 22, 5), "     ");
+    EXPECT_EQ(RowText(25),
+              "                     В В О Д   И С Х О Д Н Ы Х   Д А Н Н Ы Х                    ");
+    EXPECT_EQ(Attr(25, 1), 0x60);
+    EXPECT_EQ(Text(1, 3, 10), "F1-ПОМОЩЬ ");
+    EXPECT_EQ(circuit.LoadEntered, 0);
+    // The absent rule waits for the form to be left.
+    EXPECT_NE(circuit.Z1R, kAbsent);
+    EXPECT_NE(circuit.Z2R, kAbsent);
+    EXPECT_TRUE(platform::keyboard.enabled(platform::Trap::F1));
+    ExpectSourceUntouched();
+  }
 }
 
 // An Rint only counts with its XL, so it never makes the data complete;

@@ -88,6 +88,29 @@ TEST(SourceForm, ChangeOneElementBlanksItsCellAndKeepsTheOthers) {
   ExpectLoadUntouched();
 }
 
+// The changed element is a value like the others: not negative.
+TEST(SourceForm, TheChangedCellRefusesANegativeNumber) {
+  Session s;
+  s.type(OpenAndType(1, {"220", "0.5", "1.2", "3", "4.5"}));
+  s.type(Keys({kDown, "\r", "1\r", "-5\r"}));
+  std::string message;
+  s.keys().type_at(PlainKey('q'), [&] {
+    if (screen::CurrentWindow() != 2 || screen::win.WinRow[2] != 25 || Char(25, 16) == ' ')
+      return false;
+    message = Text(25, 16, 44);
+    return true;
+  });
+  s.keys().type_at(PlainKey('7'), [] { return FormCellWaits(1) && screen::CurrentWindow() == 1; });
+  s.type(Keys({"\r", kUp, "\r"}));
+  const Outcome out = s.run_program();
+  ASSERT_TRUE(out.script_ended);
+  EXPECT_EQ(message, "Вводимое значение должно быть ПОЛОЖИТЕЛЬНО !");
+  EXPECT_EQ(s.keys().beeps, 1);
+  EXPECT_EQ(SourceValues(), (std::vector<float>{7, 0.5f, 1.2f, 3, 4.5f}));
+  EXPECT_EQ(circuit.SourceEntered, 1);
+  EXPECT_TRUE(MainMenuOn(1));
+}
+
 // A zero among the five, typed in the first pass or by a change, shows the
 // message and starts a fresh form: everything typed is gone.
 TEST(SourceForm, AZeroShowsTheMessageAndAFreshForm) {

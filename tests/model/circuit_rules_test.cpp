@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "model/circuit_rules.h"
@@ -38,6 +39,8 @@ struct LoadCase {
   float z1r_after, z2r_after;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 class LoadRules : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadRules, CompletenessAndAbsentBranches) {
@@ -68,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"both present", {1, 2, 3, 4}, {5, 6, 7, 8}, 1, 1, 5}),
     [](const auto& info) {
       std::string name = info.param.name;
-      for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;
     });
 

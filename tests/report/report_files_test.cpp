@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -146,8 +147,12 @@ TEST(RenderSvg, PngAtTheStatedResolutionAndPdfOfTheSameSize) {
   ASSERT_TRUE(report::RenderSvg(svg, report::ImageFormat::Png, 300, png, error)) << error;
   ASSERT_GT(png.size(), 33u);
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
-  // The SVG is 760 CSS pixels wide, 96 to the inch.
-  EXPECT_EQ(Big32(png, 16), 2375u);
+  // The SVG's size is in CSS pixels, 96 to the inch.
+  std::smatch size;
+  ASSERT_TRUE(std::regex_search(svg, size, std::regex(R"re(<svg [^>]*width="(\d+)" height="(\d+)")re")));
+  const int width = std::stoi(size[1]), height = std::stoi(size[2]);
+  EXPECT_EQ(Big32(png, 16), static_cast<uint32_t>(std::ceil(width * 300 / 96.0)));
+  EXPECT_EQ(Big32(png, 20), static_cast<uint32_t>(std::ceil(height * 300 / 96.0)));
   EXPECT_EQ(png.substr(37, 4), "pHYs");
   EXPECT_EQ(Big32(png, 41), 11811u) << "300 dots per inch in dots per metre";
   EXPECT_EQ(png[49], 1);
@@ -162,7 +167,13 @@ TEST(RenderSvg, PngAtTheStatedResolutionAndPdfOfTheSameSize) {
   std::string pdf;
   ASSERT_TRUE(report::RenderSvg(svg, report::ImageFormat::Pdf, 150, pdf, error)) << error;
   EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
-  EXPECT_NE(pdf.find("/MediaBox [ 0 0 570 570 ]"), std::string::npos) << "760 px at 72 points to 96 px";
+  auto points = [](int px) {  // 72 points to 96 px, as cairo writes them
+    std::ostringstream out;
+    out << px * 72 / 96.0;
+    return out.str();
+  };
+  const std::string box = "/MediaBox [ 0 0 " + points(width) + " " + points(height) + " ]";
+  EXPECT_NE(pdf.find(box), std::string::npos) << box;
 
   std::string same;
   ASSERT_TRUE(report::RenderSvg(svg, report::ImageFormat::Svg, 150, same, error));

@@ -88,4 +88,17 @@ TEST(Exit, EntryFourAndF10ShowTheSameExitScreen) {
   EXPECT_EQ(by_menu, by_f10);
 }
 
+// The way out switches the function keys off first: one typed straight
+// after F10 arrives while the exit screen is drawn and must do nothing.
+TEST(Exit, FunctionKeysTypedDuringTheExitDoNothing) {
+  for (const Key& next : {kF5, kF1}) {
+    Session s;
+    s.keys().type_at(kF10, [] { return MainMenuOn(1); });
+    s.keys().type_at(next, [] { return true; });
+    const auto out = s.run_program();
+    ASSERT_EQ(out.exit_code, 0) << "F" << int{static_cast<uint8_t>(next[1])} - 58;
+    EXPECT_SCREEN("shell_exit");
+  }
+}
+
 }  // namespace
