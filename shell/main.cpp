@@ -7,11 +7,12 @@
 #include "model/version.h"
 #include "platform/misuse.h"
 #include "platform/terminal.h"
+#include "platform/text_escape.h"
 #include "shell/main_loop.h"
 
 namespace {
 
-constexpr std::string_view kUsageLine = "Usage: threephase [--help | --version]\n";
+constexpr std::string_view kUsageLine = "Usage: threephase [-h | --help | --version]\n";
 
 constexpr std::string_view kHelpText =
     "\n"
@@ -37,7 +38,7 @@ constexpr std::string_view kHelpText =
     "  Down, PgDn     next results page; Up, PgUp: the previous one\n"
     "  any key        close a help window or a message\n"
     "\n"
-    "  --help         print this text and exit\n"
+    "  -h, --help     print this text and exit\n"
     "  --version      print the version and exit\n"
     "\n"
     "The terminal must be at least 80x25 and show UTF-8. At the end the\n"
@@ -47,12 +48,18 @@ constexpr std::string_view kHelpText =
     "manual pages tell more: man threephase, man threephase-report (in the\n"
     "build tree: man -l build/doc/threephase.1).\n";
 
+// Every message names what came from outside, which must not reach the
+// terminal as control characters.
+void Complain(std::string_view message) {
+  std::fprintf(stderr, "threephase: %s\n", platform::EscapeForTerminal(message).c_str());
+}
+
 // 0 when all of `text` reached standard output; a full disk or a closed
 // pipe must not pass for success.
 int Print(std::string_view text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   if (std::fflush(stdout) == 0 && written) return 0;
-  std::fprintf(stderr, "threephase: cannot write to standard output\n");
+  Complain("cannot write to standard output");
   return 1;
 }
 
@@ -60,7 +67,8 @@ int Print(std::string_view text) {
 
 int main(int argc, char** argv) {
   // Answered before the terminal is opened, so that they work in a pipe.
-  if (argc == 2 && argv[1] == std::string_view("--help")) {
+  // -h as well, as threephase-report takes it.
+  if (argc == 2 && (argv[1] == std::string_view("--help") || argv[1] == std::string_view("-h"))) {
     return Print(std::string(kUsageLine) + std::string(kHelpText));
   }
   if (argc == 2 && argv[1] == std::string_view("--version")) {
@@ -70,17 +78,17 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     // Name the argument that is wrong: after a good one, the one after it.
     const std::string_view first = argv[1];
-    const bool first_known = first == "--help" || first == "--version";
-    std::fprintf(stderr, "threephase: %s \"%s\"\n%.*s",
-                 first_known ? "unexpected argument" : "unknown argument", argv[first_known ? 2 : 1],
-                 static_cast<int>(kUsageLine.size()), kUsageLine.data());
+    const bool first_known = first == "--help" || first == "-h" || first == "--version";
+    Complain(std::string(first_known ? "unexpected argument" : "unknown argument") + " \"" +
+             argv[first_known ? 2 : 1] + "\"");
+    std::fwrite(kUsageLine.data(), 1, kUsageLine.size(), stderr);
     return 2;
   }
 
   std::string error;
   auto terminal = platform::TerminalBackend::Open(error);
   if (!terminal) {
-    std::fprintf(stderr, "threephase: %s\n", error.c_str());
+    Complain(error);
     return 1;
   }
   platform::SetBackend(terminal.get());
@@ -91,7 +99,7 @@ int main(int argc, char** argv) {
     return exit.status;
   } catch (const std::exception& e) {
     terminal->close();
-    std::fprintf(stderr, "threephase: internal error: %s\n", e.what());
+    Complain(std::string("internal error: ") + e.what());
     return 70;
   }
 }

@@ -11,6 +11,7 @@ from screens import CREDIT_LINE, golden, golden_differences
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
 PROBE = os.environ.get("THREEPHASE_PROBE", "")
+REPORT = os.environ.get("THREEPHASE_REPORT", "")
 # For the classes run once per terminal type (run_e2e.py --term).
 TERM = os.environ.get("THREEPHASE_TERM", "xterm-256color")
 
