@@ -202,9 +202,9 @@ exec sleep 600
 
     # -- output -----------------------------------------------------------
 
-    def display(self, spec):
+    def display(self, template):
         """A tmux format of the pane: "#{cursor_flag}" and the like."""
-        return self.tmux("display", "-p", "-t", "e2e", spec).stdout.strip()
+        return self.tmux("display", "-p", "-t", "e2e", template).stdout.strip()
 
     def capture(self):
         out = self.tmux("capture-pane", "-t", "e2e", "-p", "-e", "-N").stdout
