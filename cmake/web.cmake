@@ -1,0 +1,40 @@
+# Compiling for the web page with Emscripten.
+
+# Keys are waited for by handing the page back to the browser (Asyncify).
+# Its pass works with JavaScript-based exceptions; native WebAssembly ones
+# make it abort.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+# Its standard library lacks floating-point to_chars and from_chars.
+add_compile_options(-include ${CMAKE_SOURCE_DIR}/cmake/web_charconv.h)
+
+# Debian's emcc needs Debian's acorn, which a Node.js from elsewhere does not
+# look for.
+execute_process(COMMAND node -e "require('acorn')" RESULT_VARIABLE acorn_missing
+                OUTPUT_QUIET ERROR_QUIET)
+if(acorn_missing AND EXISTS /usr/share/nodejs/acorn)
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+endif()
+
+# The page: index.html and its script and style beside threephase.js and
+# threephase.wasm, all in one folder that any static web server can serve.
+set(THREEPHASE_SITE_OUT ${CMAKE_BINARY_DIR}/site)
+file(GLOB site_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/*)
+foreach(source IN LISTS site_sources)
+  get_filename_component(name ${source} NAME)
+  configure_file(${source} ${THREEPHASE_SITE_OUT}/${name} COPYONLY)
+endforeach()
+
+function(threephase_site target)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME threephase SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${THREEPHASE_SITE_OUT})
+  target_link_options(${target} PRIVATE
+    -sASYNCIFY
+    # The deepest wait: a form's message bar, help over it and about over
+    # the help.
+    -sASYNCIFY_STACK_SIZE=65536
+    -sENVIRONMENT=web
+    -sALLOW_MEMORY_GROWTH=1
+    -sEXIT_RUNTIME=0)
+endfunction()

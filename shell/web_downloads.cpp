@@ -1,0 +1,70 @@
+#include "shell/web_downloads.h"
+
+#include <cstring>
+#include <utility>
+
+#include "calc/circuit_solver.h"
+#include "platform/keyboard.h"
+#include "report/plots.h"
+#include "report/report_output.h"
+#include "screen/window_stack.h"
+
+namespace shell {
+
+report::Options ReportOptionsOf(const CircuitData& c) {
+  report::Options o;
+  o.emf = c.SourceEmf;
+  o.line = {c.LineR, c.LineX};
+  o.neutral = {c.NeutralR, c.NeutralX};
+  auto branch = [](float r, float xc, float xl, float rint) {
+    if (r == ABSENT_BRANCH_R) return std::array<float, 4>{};
+    return std::array<float, 4>{r, xc, xl, rint};
+  };
+  o.z1 = branch(c.Z1R, c.Z1Xc, c.Z1XL, c.Z1Rint);
+  o.z2 = branch(c.Z2R, c.Z2Xc, c.Z2XL, c.Z2Rint);
+  o.format = report::Format::Csv;
+  for (int k = 1; k <= 12; ++k) o.beta_rows.push_back(k);
+  return o;
+}
+
+std::vector<Download> ReportDownloads(const report::Options& options) {
+  // Everything the report's start-up and solver write, put back after.
+  const CircuitData circuit_kept = circuit;
+  const calc::SolverState solver_kept = calc::solver;
+  screen::WindowStack windows_kept = screen::win;
+  platform::Keyboard keyboard_kept = platform::keyboard;
+
+  const report::Solution s = report::Solve(options);
+  constexpr const char* kSvg = "image/svg+xml";
+  std::vector<Download> files = {
+      {"threephase.csv", "text/csv", report::CsvTable(s)},
+      {"curves-voltages.svg", kSvg, report::VoltageCurves(s.rows)},
+      {"curves-currents.svg", kSvg, report::CurrentCurves(s.rows)},
+  };
+  for (const int k : options.beta_rows) {
+    const report::PhasorRow& row = s.rows[static_cast<size_t>(k - 1)];
+    const std::string beta = report::BetaName(row.beta);
+    files.push_back({"vectors-voltages-beta-" + beta + ".svg", kSvg, report::VoltageDiagram(row)});
+    files.push_back({"vectors-currents-beta-" + beta + ".svg", kSvg, report::CurrentDiagram(row)});
+  }
+
+  circuit = circuit_kept;
+  calc::solver = solver_kept;
+  screen::win = std::move(windows_kept);
+  platform::keyboard = std::move(keyboard_kept);
+  return files;
+}
+
+std::optional<report::Options> ResultsWatch::computed() {
+  // Bytes, not values: a NaN would never equal itself.
+  if (std::memcmp(&circuit.UResult, &u_, sizeof u_) == 0 &&
+      std::memcmp(&circuit.IResult, &i_, sizeof i_) == 0) {
+    return std::nullopt;
+  }
+  u_ = circuit.UResult;
+  i_ = circuit.IResult;
+  if (circuit.SourceEntered == 0 || circuit.LoadEntered == 0) return std::nullopt;
+  return ReportOptionsOf(circuit);
+}
+
+}  // namespace shell
