@@ -8,14 +8,12 @@ endif()
 
 include(ExternalProject)
 set(THREEPHASE_SITE_DIR ${CMAKE_BINARY_DIR}/web/site)
-cmake_host_system_information(RESULT site_jobs QUERY NUMBER_OF_LOGICAL_CORES)
 set(site_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 ExternalProject_Add(web_edition
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${CMAKE_BINARY_DIR}/web
   CONFIGURE_COMMAND ${site_env} ${EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
                     -DCMAKE_BUILD_TYPE=Release
-  BUILD_COMMAND ${site_env} ${CMAKE_COMMAND} --build <BINARY_DIR> -j ${site_jobs}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  USES_TERMINAL_BUILD ON)
+)

@@ -10,10 +10,8 @@ add_link_options(-fexceptions)
 add_compile_options(-include ${CMAKE_SOURCE_DIR}/cmake/web_charconv.h)
 
 # Debian's emcc needs Debian's acorn, which a Node.js from elsewhere does not
-# look for.
-execute_process(COMMAND node -e "require('acorn')" RESULT_VARIABLE acorn_missing
-                OUTPUT_QUIET ERROR_QUIET)
-if(acorn_missing AND EXISTS /usr/share/nodejs/acorn)
+# look for; linking is where emcc runs it.
+if(EXISTS /usr/share/nodejs/acorn)
   set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 endif()
 

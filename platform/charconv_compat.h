@@ -90,7 +90,10 @@ std::to_chars_result ToChars(char* first, char* last, T value) {
 
   std::string fixed;
   if (exponent >= n - 1) {
-    fixed = digits + std::string(static_cast<size_t>(exponent - (n - 1)), '0');
+    // A whole number in fixed notation is written with all its digits.
+    char buf[400];
+    const int written = std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(std::fabs(value)));
+    fixed.assign(buf, static_cast<size_t>(written));
   } else if (exponent >= 0) {
     fixed = digits.substr(0, static_cast<size_t>(exponent + 1)) + "." +
             digits.substr(static_cast<size_t>(exponent + 1));
