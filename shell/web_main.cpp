@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/browser.h"
+#include "platform/display.h"
 #include "platform/misuse.h"
 #include "shell/main_loop.h"
 #include "shell/web_downloads.h"
@@ -28,6 +29,7 @@ int main() {
     } catch (const std::exception& e) {
       failure = std::string("internal error: ") + e.what();
     }
+    page.present(platform::video, platform::console);  // the exit screen
     page.ended(failure);
     shell::ResetProgram();
     results = {};

@@ -75,30 +75,44 @@
     return rects;
   }
 
-  function maskUrl(rects, opacity) {
-    const path = rects.map(([x1, y1, x2, y2]) => `M${x1} ${y1}H${x2}V${y2}H${x1}Z`).join("");
-    const svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 8 16' " +
-      "preserveAspectRatio='none' shape-rendering='crispEdges'>" +
+  // A mask of `size` device pixels across, its rectangles snapped to whole
+  // pixels, each line at least one pixel thick: sharp at any size, and
+  // lines that meet in units meet in pixels.
+  function maskUrl(rects, opacity, size) {
+    const scale = size / 8;
+    const snap = (a, b) => {
+      const p = Math.round(a * scale);
+      return [p, Math.max(p + 1, Math.round(b * scale))];
+    };
+    const path = rects.map(([x1, y1, x2, y2]) => {
+      const [px1, px2] = snap(x1, x2);
+      const [py1, py2] = snap(y1, y2);
+      return `M${px1} ${py1}H${px2}V${py2}H${px1}Z`;
+    }).join("");
+    const svg = "<svg xmlns='http://www.w3.org/2000/svg' " +
+      `viewBox='0 0 ${size} ${2 * size}' preserveAspectRatio='none' shape-rendering='crispEdges'>` +
       `<path fill-opacity='${opacity}' d='${path}'/></svg>`;
     return `url("data:image/svg+xml,${encodeURIComponent(svg)}")`;
   }
 
-  // Glyph class of each drawn character.
+  // Glyph class of each drawn character; the masks are made anew for each
+  // cell size.
   const drawnClass = new Map();
-  (function makeGlyphStyles() {
-    const rules = [];
-    const add = (ch, url) => {
-      const name = "g" + ch.codePointAt(0).toString(16);
-      drawnClass.set(ch, "g " + name);
-      rules.push(`#screen > span.${name} { --glyph: ${url}; }`);
-    };
-    for (const [ch, arms] of Object.entries(ARMS)) add(ch, maskUrl(boxRects(arms), 1));
-    for (const [ch, rects] of Object.entries(BLOCKS)) add(ch, maskUrl(rects, 1));
-    for (const [ch, o] of Object.entries(SHADES)) add(ch, maskUrl([[0, 0, 8, 16]], o));
-    const style = document.createElement("style");
-    style.textContent = rules.join("\n");
-    document.head.appendChild(style);
-  })();
+  const glyphs = [];
+  const glyphStyle = document.createElement("style");
+  document.head.appendChild(glyphStyle);
+  for (const [ch, arms] of Object.entries(ARMS)) glyphs.push([ch, boxRects(arms), 1]);
+  for (const [ch, rects] of Object.entries(BLOCKS)) glyphs.push([ch, rects, 1]);
+  for (const [ch, o] of Object.entries(SHADES)) glyphs.push([ch, [[0, 0, 8, 16]], o]);
+  for (const [ch] of glyphs) drawnClass.set(ch, "g g" + ch.codePointAt(0).toString(16));
+  let glyphSize = 0;
+  function makeGlyphs(size) {
+    if (size === glyphSize) return;
+    glyphSize = size;
+    glyphStyle.textContent = glyphs.map(([ch, rects, opacity]) =>
+      `#screen > span.g${ch.codePointAt(0).toString(16)} { --glyph: ${maskUrl(rects, opacity, size)}; }`
+    ).join("\n");
+  }
 
   // ---------------------------------------------------------------------
   // The grid. `painted` is what the cells show; a presented screen is
@@ -141,7 +155,7 @@
     }
     const c = pendingCursor;
     const shown = c.visible && c.row >= 1 && c.row <= ROWS && c.col >= 1 && c.col <= COLUMNS;
-    cursor.hidden = !shown;
+    if (cursor.hidden === shown) cursor.hidden = !shown;
     if (shown) {
       const i = (c.row - 1) * COLUMNS + (c.col - 1);
       // Under the cell's last scan lines, in its foreground colour.
@@ -175,6 +189,7 @@
     const height = window.innerHeight - keysHeight;
     const device = Math.max(2, Math.floor(Math.min(width / COLUMNS, height / (2 * ROWS)) * ratio));
     const cw = device / ratio;
+    makeGlyphs(device);
     document.documentElement.style.setProperty("--cw", `${cw}px`);
     const margin = Math.max(0, Math.floor((height - 2 * ROWS * cw) / 2));
     document.documentElement.style.setProperty("--margin", `${margin}px`);

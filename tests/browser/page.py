@@ -147,3 +147,38 @@ class Screen:
 
 def read_screen(browser):
     return Screen(browser.js(_READ_SCREEN))
+
+
+def golden_differences(screen, golden, cells=None, limit=12):
+    """Cells where the page shows something other than the fixture: the
+    character and background always, the foreground and blinking where a
+    character can be seen."""
+    diffs = []
+    for r in range(25):
+        for c in range(80):
+            if cells is not None and not cells(r + 1, c + 1):
+                continue
+            ch, fg, bg, blinks = screen.cells[r][c]
+            want_ch = golden.text[r][c]
+            attr = golden.attrs[r][c]
+            problems = []
+            if ch != want_ch:
+                problems.append(f"char {ch!r} != {want_ch!r}")
+            if bg != (attr >> 4) & 7:
+                problems.append(f"bg {bg} != {(attr >> 4) & 7}")
+            if want_ch != " ":
+                if fg != attr & 15:
+                    problems.append(f"fg {fg} != {attr & 15}")
+                if blinks != bool(attr & 0x80):
+                    problems.append(f"blink {blinks}")
+            if problems:
+                diffs.append(f"row {r + 1} col {c + 1}: " + ", ".join(problems))
+    if len(diffs) > limit:
+        diffs = diffs[:limit] + [f"... and {len(diffs) - limit} more"]
+    return diffs
+
+
+def screen_differences(got, want, cells=None):
+    return [f"row {r} col {c}: {got.cell(r, c)} != {want.cell(r, c)}"
+            for r in range(1, 26) for c in range(1, 81)
+            if (cells is None or cells(r, c)) and got.cell(r, c) != want.cell(r, c)]
