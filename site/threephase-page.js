@@ -235,7 +235,7 @@
       if (running) queueKey(button.dataset.key, false);
     });
   }
-  screen.focus();
+  screen.focus({ preventScroll: true });
 
   // ---------------------------------------------------------------------
   // The beep: a short tone of the PC speaker's pitch.
@@ -301,13 +301,13 @@
     failure.textContent = reason;
     failure.hidden = !reason;
     ended.hidden = false;
-    restart.focus();
+    restart.focus({ preventScroll: true });
     return new Promise((resolve) => {
       restart.onclick = () => {
         restart.onclick = null;
         ended.hidden = true;
         running = true;
-        screen.focus();
+        screen.focus({ preventScroll: true });
         resolve();
       };
     });
