@@ -3,7 +3,8 @@
 # are missing. Needs root (or sudo) only if something is missing.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux python3 python3-pyte librsvg2-bin)
+packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux python3 python3-pyte librsvg2-bin
+  emscripten chromium chromium-driver python3-selenium python3-pil)
 
 missing=()
 for p in "${packages[@]}"; do

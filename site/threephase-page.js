@@ -191,8 +191,6 @@
     const cw = device / ratio;
     makeGlyphs(device);
     document.documentElement.style.setProperty("--cw", `${cw}px`);
-    const margin = Math.max(0, Math.floor((height - 2 * ROWS * cw) / 2));
-    document.documentElement.style.setProperty("--margin", `${margin}px`);
   }
   window.addEventListener("resize", layout);
   layout();
