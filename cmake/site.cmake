@@ -8,6 +8,7 @@ endif()
 
 include(ExternalProject)
 set(THREEPHASE_SITE_DIR ${CMAKE_BINARY_DIR}/web/site)
+set(THREEPHASE_PROBE_DIR ${CMAKE_BINARY_DIR}/web/probe)
 set(site_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 ExternalProject_Add(web_edition
   SOURCE_DIR ${CMAKE_SOURCE_DIR}

@@ -15,18 +15,17 @@ if(EXISTS /usr/share/nodejs/acorn)
   set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 endif()
 
-# The page: index.html and its script and style beside threephase.js and
+# A page: index.html and its script and style beside threephase.js and
 # threephase.wasm, all in one folder that any static web server can serve.
-set(THREEPHASE_SITE_OUT ${CMAKE_BINARY_DIR}/site)
 file(GLOB site_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/*)
-foreach(source IN LISTS site_sources)
-  get_filename_component(name ${source} NAME)
-  configure_file(${source} ${THREEPHASE_SITE_OUT}/${name} COPYONLY)
-endforeach()
 
-function(threephase_site target)
+function(threephase_page target folder)
+  foreach(source IN LISTS site_sources)
+    get_filename_component(name ${source} NAME)
+    configure_file(${source} ${folder}/${name} COPYONLY)
+  endforeach()
   set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME threephase SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${THREEPHASE_SITE_OUT})
+    OUTPUT_NAME threephase SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${folder})
   target_link_options(${target} PRIVATE
     -sASYNCIFY
     # The deepest wait: a form's message bar, help over it and about over

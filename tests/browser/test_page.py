@@ -21,10 +21,12 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 from harness import golden  # noqa: E402  the fixtures' one loader
+from test_terminal import glyph  # noqa: E402  what a text-mode screen shows for a code
 from page import (Browser, Keys, Server, golden_differences, read_screen,  # noqa: E402
                   screen_differences)
 
 SITE = os.environ.get("THREEPHASE_SITE", "")
+PROBE = os.environ.get("THREEPHASE_PROBE", "")
 REPORT = os.environ.get("THREEPHASE_REPORT", "")
 
 SOURCE_STATUS = "                     В В О Д   И С Х О Д Н Ы Х   Д А Н Н Ы Х                    "
@@ -54,23 +56,30 @@ AudioContext.prototype.createOscillator = function () {
   o.stop = (when) => { tone.stop = when; stop(when); };
   return o;
 };
-window.__loadedAt = performance.timeOrigin;
+window.__log = [];
+const originalLog = console.log.bind(console);
+console.log = (...args) => { window.__log.push(args.join(' ')); originalLog(...args); };
 """
 
 
 class PageTest(unittest.TestCase):
     width, height = 1024, 768
 
+    site = SITE
+
     def setUp(self):
-        if not SITE or not os.path.exists(os.path.join(SITE, "index.html")):
-            self.fail(f"no site at {SITE!r}")
-        self.server = Server(SITE)
+        if not self.site or not os.path.exists(os.path.join(self.site, "index.html")):
+            self.fail(f"no page at {self.site!r}")
+        self.server = Server(self.site)
         self.addCleanup(self.server.close)
         self.browser = Browser(self.width, self.height)
         self.addCleanup(self.browser.close)
         self.browser.before_load(INSTRUMENT)
         self.browser.driver.get(self.server.url)
         self.browser.js("window.__notReloaded = true")
+        self.loaded()
+
+    def loaded(self):
         self.shows("shell_main_menu")
 
     # -- looking -----------------------------------------------------------
@@ -464,6 +473,69 @@ class Downloads(PageTest):
         # The program went on meanwhile.
         self.press(Keys.PAGE_DOWN)
         self.wait(lambda s: s.text(6, 37, 8) == " Фаза B ", "phase B")
+
+
+class Probe(PageTest):
+    """The browser backend alone: every code and attribute it paints, and
+    the keys it hands over, as the terminal probe shows them for the
+    terminal."""
+
+    site = PROBE
+
+    def loaded(self):
+        self.wait(lambda s: s.text(18, 1, 13) == "browser probe", "the probe's chart")
+
+    def test_every_code_and_attribute_as_painted(self):
+        screen = self.screen()
+        wrong = []
+        for code in range(256):
+            got = screen.cell(code // 16 + 1, code % 16 + 1)
+            if got != (glyph(code), 7, 0, False):
+                wrong.append(f"code {code}: {got} != {glyph(code)!r} grey on black")
+        for attr in range(256):
+            got = screen.cell(attr // 16 + 1, attr % 16 + 21)
+            want = ("#", attr & 15, (attr >> 4) & 7, bool(attr & 0x80))
+            if got != want:
+                wrong.append(f"attribute {attr:02x}: {got} != {want}")
+        self.assertEqual(wrong, [])
+        # The cursor under cell (20, 5), blinking; the program's screens hide it.
+        cursor, cell = self.browser.js("""
+            const box = e => { const r = e.getBoundingClientRect(); return [r.left, r.bottom, r.width]; };
+            return [box(document.getElementById('cursor')),
+                    box(document.querySelectorAll('#screen > span')[19 * 80 + 4])];""")
+        self.assertEqual(cursor[0], cell[0])
+        self.assertEqual(cursor[2], cell[2])
+        self.assertAlmostEqual(cursor[1], cell[1], delta=cell[2] / 2)
+
+    def test_keys_arrive_as_the_terminal_delivers_them(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        sent = [
+            (Keys.F1, "0:59"), (Keys.F2, "0:60"), (Keys.F3, "0:61"), (Keys.F4, "0:62"),
+            (Keys.F5, "0:63"), (Keys.F6, "0:64"), (Keys.F7, "0:65"), (Keys.F8, "0:66"),
+            (Keys.F9, "0:67"), (Keys.F11, None), (Keys.F12, None),
+            (Keys.ARROW_UP, "0:72"), (Keys.ARROW_DOWN, "0:80"), (Keys.ARROW_LEFT, "0:75"),
+            (Keys.ARROW_RIGHT, "0:77"), (Keys.PAGE_UP, "0:73"), (Keys.PAGE_DOWN, "0:81"),
+            (Keys.HOME, "0:71"), (Keys.END, "0:79"), (Keys.INSERT, "0:82"), (Keys.DELETE, "0:83"),
+            (Keys.ENTER, "13"), (Keys.ESCAPE, "27"), (Keys.BACKSPACE, "8"), (Keys.TAB, "9"),
+            ("0", "48"), ("9", "57"), (".", "46"), (",", "44"), ("-", "45"), (" ", "32"),
+            (Keys.NUMPAD0, "48"), (Keys.NUMPAD7, "55"), (Keys.DECIMAL, "46"), (Keys.SUBTRACT, "45"),
+            (Keys.ADD, "43"), (Keys.MULTIPLY, "42"), (Keys.DIVIDE, "47"),
+            ("a", "97"), ("Z", "90"), ("Ж", "134"), ("я", "239"), ("ё", "241"), ("€", None),
+        ]
+        for key, _ in sent:
+            self.press(key)
+        # Shifted function and cursor keys name nothing, as on a terminal;
+        # with Ctrl the key is the browser's.
+        for modifier, key in [(Keys.SHIFT, Keys.F1), (Keys.SHIFT, Keys.ARROW_DOWN),
+                              (Keys.CONTROL, "a"), (Keys.ALT, "x")]:
+            ActionChains(self.browser.driver).key_down(modifier).send_keys(key).key_up(modifier).perform()
+        self.press(Keys.F10)
+        self.wait(lambda s: "key 0:68" in self.browser.js("return window.__log"), "the probe's F10",
+                  timeout=5)
+        got = [line[4:] for line in self.browser.js("return window.__log") if line.startswith("key ")]
+        self.assertEqual(got, [code for _, code in sent if code] + ["0:68"])
+        self.assertTrue(self.browser.driver.find_element("id", "restart").is_displayed())
+        self.not_reloaded()
 
 
 if __name__ == "__main__":
