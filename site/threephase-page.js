@@ -215,9 +215,12 @@
   }
 
   document.addEventListener("keydown", (e) => {
-    if (!running || e.isComposing) return;
+    if (e.isComposing) return;
     const altGraph = e.getModifierState && e.getModifierState("AltGraph");
     if ((e.ctrlKey || e.altKey || e.metaKey) && !altGraph) return;
+    // Also after the exit: F1 must not open the browser's help there either.
+    if (/^F([1-9]|10)$/.test(e.key)) e.preventDefault();
+    if (!running) return;
     const single = [...e.key].length === 1;
     if (!single && !NAMED.has(e.key)) return;
     const onControl = e.target instanceof HTMLButtonElement || e.target instanceof HTMLAnchorElement;
@@ -354,6 +357,7 @@
     page,
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
-    onAbort: (what) => end(`the program stopped: ${what}`),
+    // Nothing of the program is left to start again: the page loads anew.
+    onAbort: (what) => end(`the program stopped: ${what}`).then(() => location.reload()),
   };
 })();

@@ -158,6 +158,8 @@ class Screens(PageTest):
 
     def test_menu_help_about_and_the_incomplete_data_message(self):
         before = self.screen()
+        self.assertFalse(self.browser.driver.find_element("id", "cursor").is_displayed(),
+                         "the program hides the cursor")
         self.press(Keys.F1)
         self.shows("help_menu_over_main_menu")
         self.press(Keys.F5)
@@ -260,20 +262,19 @@ class Session(PageTest):
         self.shows("shell_exit")
         self.assertIn(CREDIT_LINE, self.screen().text(2))
 
-        for key in ("F1", "F5", "F10"):
-            pressed = [p for k, p in self.browser.js("return window.__keys") if k == key]
-            self.assertTrue(pressed, f"{key} never reached the page")
-            self.assertTrue(all(pressed), f"{key} went on to the browser")
-        self.not_reloaded()
-
         # The exit screen stays with a button to start again, and keys do
         # nothing meanwhile.
         restart = self.browser.driver.find_element("id", "restart")
         self.assertTrue(restart.is_displayed())
         exit_screen = self.screen()
-        self.press(Keys.ESCAPE, "1")
+        self.press(Keys.ESCAPE, "1", Keys.F5, Keys.F1)
         time.sleep(0.3)
         self.assertEqual(self.screen(), exit_screen)
+        for key in ("F1", "F5", "F10"):
+            pressed = [p for k, p in self.browser.js("return window.__keys") if k == key]
+            self.assertTrue(pressed, f"{key} never reached the page")
+            self.assertTrue(all(pressed), f"{key} went on to the browser")
+        self.not_reloaded()
         restart.click()
         self.shows("shell_main_menu")
         self.assertFalse(restart.is_displayed())
