@@ -18,3 +18,10 @@ ExternalProject_Add(web_edition
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
 )
+# Configured anew on every build (half a second), so that a removed
+# build/web comes back instead of failing the build.
+ExternalProject_Add_Step(web_edition tree
+  COMMAND ${CMAKE_COMMAND} -E make_directory <BINARY_DIR>
+  ALWAYS ON
+  DEPENDEES download
+  DEPENDERS configure)
