@@ -58,11 +58,17 @@ void BrowserBackend::present(const DisplayMemory& memory, const Console& cursor)
 void BrowserBackend::read_keys(std::deque<Key>& out, int timeout_ms) {
   const size_t before = out.size();
   for (bool slept = false;; slept = true) {
-    // The page queues a key as Shift (S or -) and the browser's name.
-    std::array<char, 64> name{};
-    for (int n; (n = tp_take_key(name.data(), static_cast<int>(name.size()))) > 0;) {
-      const std::string_view key(name.data() + 1, static_cast<size_t>(n - 1));
-      if (auto k = browser_detail::KeyOfBrowserKey(key, name[0] == 'S')) out.push_back(std::move(*k));
+    // The page queues a key as Shift (S or -), the physical key, a tab
+    // and the browser's name of the key.
+    std::array<char, 96> text{};
+    for (int n; (n = tp_take_key(text.data(), static_cast<int>(text.size()))) > 0;) {
+      const std::string_view event(text.data() + 1, static_cast<size_t>(n - 1));
+      const size_t tab = event.find('\t');
+      if (tab == std::string_view::npos) continue;
+      if (auto k = browser_detail::KeyOfBrowserKey(event.substr(tab + 1), event.substr(0, tab),
+                                                   text[0] == 'S')) {
+        out.push_back(std::move(*k));
+      }
     }
     if (out.size() > before || timeout_ms == 0 || (slept && timeout_ms > 0)) return;
     if (timeout_ms < 0 && before_sleep) before_sleep();

@@ -1,7 +1,7 @@
 // Keys from a web page as the program's keys, by the same rules as the
-// terminal's: the page hands over the key's name as the browser gives it
-// (KeyboardEvent.key) and whether Shift was down. Free of the browser so
-// that it can be checked without one.
+// terminal's: the page hands over the key's name and the physical key as
+// the browser gives them (KeyboardEvent.key and .code) and whether Shift
+// was down. Free of the browser so that it can be checked without one.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +28,34 @@ inline std::optional<char32_t> SingleCharacter(std::string_view text) {
   return ch;
 }
 
+// The numeric keypad stands for the character printed on each key, with
+// Num Lock on or off, as the terminal has it.
+inline std::optional<Key> KeyOfKeypad(std::string_view code) {
+  static constexpr std::string_view kDigits[] = {"Numpad0", "Numpad1", "Numpad2", "Numpad3",
+                                                 "Numpad4", "Numpad5", "Numpad6", "Numpad7",
+                                                 "Numpad8", "Numpad9"};
+  for (uint8_t d = 0; d < 10; ++d) {
+    if (code == kDigits[d]) return PlainKey(static_cast<uint8_t>('0' + d));
+  }
+  struct Other {
+    std::string_view code;
+    uint8_t ch;
+  };
+  static constexpr Other kOthers[] = {
+      {"NumpadDecimal", '.'}, {"NumpadComma", ','},    {"NumpadAdd", '+'},    {"NumpadSubtract", '-'},
+      {"NumpadMultiply", '*'}, {"NumpadDivide", '/'}, {"NumpadEnter", kEnter},
+  };
+  for (const auto& o : kOthers) {
+    if (code == o.code) return PlainKey(o.ch);
+  }
+  return std::nullopt;
+}
+
 // The key for what the browser reported, or nothing for a key the program
 // has no use for. A terminal sends other sequences for shifted function
 // and cursor keys, which the program does not know; so here too.
-inline std::optional<Key> KeyOfBrowserKey(std::string_view name, bool shift) {
+inline std::optional<Key> KeyOfBrowserKey(std::string_view name, std::string_view code, bool shift) {
+  if (auto key = KeyOfKeypad(code)) return key;
   if (auto ch = SingleCharacter(name)) return terminal_detail::KeyOfCharacter(*ch);
   struct Named {
     std::string_view name;

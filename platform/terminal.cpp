@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/cp866.h"
@@ -172,6 +173,22 @@ const ExtraSequence kExtraSequences[] = {
     {"\033[3~", KEY_DC},    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},  {"\033OM", KEY_ENTER},
 };
 
+// The numeric keypad by its terminfo names. In application mode each key
+// sends a sequence of its own; it stands for the character printed on it,
+// as with NumLock on. Terminals whose entry lacks the names send the
+// sequences the decoder knows.
+struct KeypadName {
+  const char* name;
+  uint8_t ch;
+};
+
+const KeypadName kKeypadNames[] = {
+    {"kpZRO", '0'}, {"kc1", '1'},   {"kc2", '2'},   {"kc3", '3'},   {"kb1", '4'},
+    {"kb2", '5'},   {"kp5", '5'},   {"kb3", '6'},   {"ka1", '7'},   {"ka2", '8'},
+    {"ka3", '9'},   {"kpDP", '.'},  {"kpDOT", '.'}, {"kpCMA", ','}, {"kpADD", '+'},
+    {"kpSUB", '-'}, {"kpMUL", '*'}, {"kpDIV", '/'}, {"kEnter", kEnter},
+};
+
 std::optional<Key> KeyOfCode(int code) {
   if (code >= KEY_F(1) && code <= KEY_F(10)) {
     return ExtendedKey(static_cast<uint8_t>(scan::kF1 + (code - KEY_F(1))));
@@ -186,18 +203,14 @@ std::optional<Key> KeyOfCode(int code) {
     case KEY_RIGHT:
       return ExtendedKey(scan::kRight);
     case KEY_PPAGE:
-    case KEY_A3:
       return ExtendedKey(scan::kPgUp);
     case KEY_NPAGE:
-    case KEY_C3:
       return ExtendedKey(scan::kPgDn);
     // Find and Select sit where Home and End are on a VT220 keyboard.
     case KEY_HOME:
-    case KEY_A1:
     case KEY_FIND:
       return ExtendedKey(scan::kHome);
     case KEY_END:
-    case KEY_C1:
     case KEY_SELECT:
       return ExtendedKey(scan::kEnd);
     case KEY_IC:
@@ -254,8 +267,12 @@ struct TerminalBackend::State {
   int left = 0;
 
   terminal_detail::InputDecoder decoder;
+  // The codes curses gives the keypad's keys, with their characters.
+  std::vector<std::pair<int, uint8_t>> keypad_codes;
 
   bool start(std::string& error);
+  void define_keypad();
+  std::optional<Key> key_of_code(int code) const;
   short pair_of(const CellLook& look) const {
     return static_cast<short>(palette == Palette::kMonochrome ? 0 : ColourPairOf(look, palette));
   }
@@ -309,8 +326,10 @@ bool TerminalBackend::State::start(std::string& error) {
   // The program asks for no mouse reports; one that comes anyway must be
   // swallowed whole, which only the decoder can do.
   if (HasCapability("kmous")) define_key(tigetstr("kmous"), 0);
+  define_keypad();
 
-  if (has_colors() && start_color() == OK) {
+  if (terminal_detail::ColourWanted(std::getenv("NO_COLOR")) && has_colors() &&
+      start_color() == OK) {
     if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) {
       palette = Palette::kSixteen;
     } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
@@ -337,6 +356,35 @@ bool TerminalBackend::State::start(std::string& error) {
   set_cursor_shown(false);
   layout(false);
   return true;
+}
+
+void TerminalBackend::State::define_keypad() {
+  keypad_codes.clear();
+  int spare = KEY_MAX + 1;
+  for (const KeypadName& k : kKeypadNames) {
+    if (!HasCapability(k.name)) continue;
+    const char* sequence = tigetstr(k.name);
+    int code = key_defined(sequence);
+    if (code == 0) {
+      // Known to terminfo, yet not bound to a key: bind it to a code of
+      // our own that no key of this terminal uses.
+      while (has_key(spare)) ++spare;
+      code = spare++;
+      if (define_key(sequence, code) != OK) continue;
+    }
+    // A sequence that is also a key of its own (Home, Enter) stays that
+    // key: the terminal cannot tell the two apart.
+    const bool keypad_code = code > KEY_MAX || code == KEY_A1 || code == KEY_A3 ||
+                             code == KEY_B2 || code == KEY_C1 || code == KEY_C3;
+    if (keypad_code) keypad_codes.emplace_back(code, k.ch);
+  }
+}
+
+std::optional<Key> TerminalBackend::State::key_of_code(int code) const {
+  for (const auto& [keypad_code, ch] : keypad_codes) {
+    if (keypad_code == code) return PlainKey(ch);
+  }
+  return KeyOfCode(code);
 }
 
 void TerminalBackend::State::set_cursor_shown(bool shown) {
@@ -457,7 +505,7 @@ void TerminalBackend::State::drain(std::deque<Key>& out) {
     if (in.kind == KEY_CODE_YES && in.code == KEY_RESIZE) {
       layout(true);
     } else if (in.kind == KEY_CODE_YES) {
-      decoder.recognised(KeyOfCode(in.code), decoded);
+      decoder.recognised(key_of_code(in.code), decoded);
     } else {
       decoder.byte(static_cast<uint8_t>(in.code), decoded);
     }

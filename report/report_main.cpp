@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/version.h"
 #include "report/plots.h"
 #include "report/report_options.h"
 #include "report/report_output.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->version) {
-    std::cout << "threephase-report 2.11\n";
+    std::cout << "threephase-report " << model::PROGRAM_VERSION << "\n" << model::LICENCE_LINES;
     return 0;
   }
   const report::Solution s = report::Solve(*options);

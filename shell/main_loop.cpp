@@ -8,6 +8,7 @@
 #include "help/about.h"
 #include "help/credits.h"
 #include "help/help_windows.h"
+#include "model/circuit_rules.h"
 #include "platform/cp866.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -15,7 +16,6 @@
 #include "results/results_module.h"
 #include "screen/choice_menu.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
 
 namespace shell {
 
@@ -23,8 +23,8 @@ using platform::Cp866;
 using platform::Trap;
 
 void ResetProgram() {
-  circuit = CircuitData{};
-  work = WorkingVariables{};
+  model::circuit = model::CircuitData{};
+  model::work = model::WorkingVariables{};
   screen::menu = screen::MenuSettings{};
   entry::field = entry::EntryField{};
   calc::solver = calc::SolverState{};
@@ -37,9 +37,7 @@ void ResetProgram() {
 
 void StartUp() {
   screen::CreateWindowStack();
-  constexpr float kFactors[12] = {1e-10f, 0.5f, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  for (int16_t i = 1; i <= 12; ++i) circuit.LoadFactor[i] = kFactors[i - 1];
-  circuit.Pi = 3.1415926f;
+  model::SetCircuitConstants(model::circuit);
   platform::keyboard.bind(Trap::F10, OnKeyExit);
   platform::keyboard.enable(Trap::F10, true);
   platform::keyboard.bind(Trap::F5, help::OnKeyAbout);
@@ -77,8 +75,8 @@ void MainLoopCycle() {
   platform::keyboard.enable(Trap::F1, true);
   SetMainMenu();
   screen::ChoiceMenu();
-  work.FrameMode = screen::menu.MenuChoice;
-  entry::DrawScreenFrame(work.FrameMode);
+  model::work.FrameMode = screen::menu.MenuChoice;
+  entry::DrawScreenFrame(model::work.FrameMode);
   switch (screen::menu.MenuChoice) {
     case 1: entry::SourceForm(); break;
     case 2: entry::LoadForm(); break;

@@ -1,23 +1,22 @@
 #include "shell/web_downloads.h"
 
 #include <cstring>
-#include <utility>
 
 #include "calc/circuit_solver.h"
-#include "platform/keyboard.h"
 #include "report/plots.h"
 #include "report/report_output.h"
-#include "screen/window_stack.h"
 
 namespace shell {
 
-report::Options ReportOptionsOf(const CircuitData& c) {
+using model::circuit;
+
+report::Options ReportOptionsOf(const model::CircuitData& c) {
   report::Options o;
   o.emf = c.SourceEmf;
   o.line = {c.LineR, c.LineX};
   o.neutral = {c.NeutralR, c.NeutralX};
   auto branch = [](float r, float xc, float xl, float rint) {
-    if (r == ABSENT_BRANCH_R) return std::array<float, 4>{};
+    if (r == model::ABSENT_BRANCH_R) return std::array<float, 4>{};
     return std::array<float, 4>{r, xc, xl, rint};
   };
   o.z1 = branch(c.Z1R, c.Z1Xc, c.Z1XL, c.Z1Rint);
@@ -28,11 +27,9 @@ report::Options ReportOptionsOf(const CircuitData& c) {
 }
 
 std::vector<Download> ReportDownloads(const report::Options& options) {
-  // Everything the report's start-up and solver write, put back after.
-  const CircuitData circuit_kept = circuit;
+  // What the report's solving writes, put back after.
+  const model::CircuitData circuit_kept = circuit;
   const calc::SolverState solver_kept = calc::solver;
-  screen::WindowStack windows_kept = screen::win;
-  platform::Keyboard keyboard_kept = platform::keyboard;
 
   const report::Solution s = report::Solve(options);
   constexpr const char* kSvg = "image/svg+xml";
@@ -50,8 +47,6 @@ std::vector<Download> ReportDownloads(const report::Options& options) {
 
   circuit = circuit_kept;
   calc::solver = solver_kept;
-  screen::win = std::move(windows_kept);
-  platform::keyboard = std::move(keyboard_kept);
   return files;
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "model/circuit_data.h"
 #include "report/report_options.h"
-#include "shell/circuit_data.h"
 
 namespace shell {
 
@@ -20,11 +20,11 @@ struct Download {
 };
 
 // The circuit in the report's terms, an absent branch as all zeros.
-report::Options ReportOptionsOf(const CircuitData& c);
+report::Options ReportOptionsOf(const model::CircuitData& c);
 
 // The files threephase-report writes for `options` with --format csv and
 // --plots with --beta all, and the same names. The program's own state is
-// left as it was: the report solves in the program-wide data.
+// left as it was: the report solves in the program-wide circuit data.
 std::vector<Download> ReportDownloads(const report::Options& options);
 
 // Notices when the results module has filled the result tables anew. Only

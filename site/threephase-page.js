@@ -209,8 +209,8 @@
   let wake = null;
   let running = true;
 
-  function queueKey(name, shift) {
-    keys.push((shift ? "S" : "-") + name);
+  function queueKey(name, code, shift) {
+    keys.push((shift ? "S" : "-") + code + "\t" + name);
     if (wake) wake();
   }
 
@@ -222,18 +222,19 @@
     if (/^F([1-9]|10)$/.test(e.key)) e.preventDefault();
     if (!running) return;
     const single = [...e.key].length === 1;
-    if (!single && !NAMED.has(e.key)) return;
+    const keypad = e.code.startsWith("Numpad");
+    if (!single && !NAMED.has(e.key) && !keypad) return;
     const onControl = e.target instanceof HTMLButtonElement || e.target instanceof HTMLAnchorElement;
     if (onControl && (e.key === "Enter" || e.key === " ")) return;
     e.preventDefault();
-    queueKey(e.key, e.shiftKey);
+    queueKey(e.key, e.code, e.shiftKey);
   });
 
   for (const button of touchKeys.querySelectorAll("button")) {
     // The screen keeps the focus, so that a keyboard goes on working.
     button.addEventListener("mousedown", (e) => e.preventDefault());
     button.addEventListener("click", () => {
-      if (running) queueKey(button.dataset.key, false);
+      if (running) queueKey(button.dataset.key, "", false);
     });
   }
   screen.focus({ preventScroll: true });
@@ -328,7 +329,8 @@
       pendingCursor.visible = visible !== 0;
       requestPaint();
     },
-    // The next key as Shift (S or -) and the browser's name, or null.
+    // The next key as Shift (S or -), the physical key, a tab and the
+    // browser's name of the key; or null.
     takeKey() {
       return keys.length > 0 ? keys.shift() : null;
     },

@@ -227,7 +227,7 @@ class Screens(PageTest):
         self.enter("10", "", "", "20", "5", "8")
         self.press(Keys.NUMPAD2 + Keys.DECIMAL + Keys.NUMPAD5)
         self.shows("entry_load_form")
-        self.press(Keys.ENTER, Keys.ARROW_UP, Keys.ENTER, "2")
+        self.press(Keys.ENTER, Keys.ARROW_UP, Keys.ENTER, "1.95")  # branch 2
         self.shows("entry_load_branch")
 
 
@@ -525,11 +525,19 @@ class Probe(PageTest):
         ]
         for key, _ in sent:
             self.press(key)
+        sent = list(sent)
         # Shifted function and cursor keys name nothing, as on a terminal;
         # with Ctrl the key is the browser's.
         for modifier, key in [(Keys.SHIFT, Keys.F1), (Keys.SHIFT, Keys.ARROW_DOWN),
                               (Keys.CONTROL, "a"), (Keys.ALT, "x")]:
             ActionChains(self.browser.driver).key_down(modifier).send_keys(key).key_up(modifier).perform()
+        # The keypad with Num Lock off: still the characters printed on it.
+        for key, code, vk in [("Home", "Numpad7", 36), ("Clear", "Numpad5", 12),
+                              ("Delete", "NumpadDecimal", 46)]:
+            for kind in ("rawKeyDown", "keyUp"):
+                self.browser.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+                    "type": kind, "key": key, "code": code, "windowsVirtualKeyCode": vk})
+        sent += [(None, "55"), (None, "53"), (None, "46")]
         self.press(Keys.F10)
         self.wait(lambda s: "key 0:68" in self.browser.js("return window.__log"), "the probe's F10",
                   timeout=5)

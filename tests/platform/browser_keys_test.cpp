@@ -14,8 +14,13 @@ namespace {
 using platform::ExtendedKey;
 using platform::Key;
 using platform::PlainKey;
-using platform::browser_detail::KeyOfBrowserKey;
+
 namespace scan = platform::scan;
+
+// A key away from the keypad: the physical key says nothing more.
+std::optional<Key> KeyOfBrowserKey(const std::string& name, bool shift) {
+  return platform::browser_detail::KeyOfBrowserKey(name, "KeyQ", shift);
+}
 
 struct NamedCase {
   const char* name;  // KeyboardEvent.key
@@ -84,6 +89,39 @@ TEST(BrowserKeys, EveryCharacterAsTheTerminalMakesIt) {
   EXPECT_EQ(KeyOfBrowserKey("Ж", true), PlainKey(0x86));
   EXPECT_EQ(KeyOfBrowserKey("ё", false), PlainKey(0xF1));
   EXPECT_EQ(KeyOfBrowserKey("€", false), std::nullopt);
+}
+
+// As on the terminal, each keypad key is the character printed on it,
+// whether Num Lock makes the browser name it a digit or a cursor key.
+TEST(BrowserKeys, TheKeypadIsWhatIsPrintedOnIt) {
+  using platform::browser_detail::KeyOfBrowserKey;
+  struct Case {
+    const char* code;
+    const char* name;  // with Num Lock on, then off
+    const char* name_off;
+    uint8_t ch;
+  };
+  const Case kKeypad[] = {
+      {"Numpad0", "0", "Insert", '0'},   {"Numpad1", "1", "End", '1'},
+      {"Numpad2", "2", "ArrowDown", '2'}, {"Numpad3", "3", "PageDown", '3'},
+      {"Numpad4", "4", "ArrowLeft", '4'}, {"Numpad5", "5", "Clear", '5'},
+      {"Numpad6", "6", "ArrowRight", '6'}, {"Numpad7", "7", "Home", '7'},
+      {"Numpad8", "8", "ArrowUp", '8'},   {"Numpad9", "9", "PageUp", '9'},
+      {"NumpadDecimal", ",", "Delete", '.'},  // a Russian layout names it a comma
+      {"NumpadSubtract", "-", "-", '-'},  {"NumpadAdd", "+", "+", '+'},
+      {"NumpadMultiply", "*", "*", '*'},  {"NumpadDivide", "/", "/", '/'},
+      {"NumpadEnter", "Enter", "Enter", 13},
+  };
+  for (const auto& k : kKeypad) {
+    SCOPED_TRACE(k.code);
+    EXPECT_EQ(KeyOfBrowserKey(k.name, k.code, false), PlainKey(k.ch));
+    EXPECT_EQ(KeyOfBrowserKey(k.name_off, k.code, false), PlainKey(k.ch));
+    EXPECT_EQ(KeyOfBrowserKey(k.name_off, k.code, true), PlainKey(k.ch));
+  }
+  // The main keyboard's cursor keys stay cursor keys; an on-screen button
+  // has no physical key.
+  EXPECT_EQ(KeyOfBrowserKey("Home", "Home", false), ExtendedKey(scan::kHome));
+  EXPECT_EQ(KeyOfBrowserKey("F1", "", false), ExtendedKey(scan::kF1));
 }
 
 TEST(BrowserKeys, OnlyOneWholeCharacterIsACharacter) {

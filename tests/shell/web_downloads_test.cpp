@@ -8,7 +8,7 @@
 
 #include "platform/keyboard.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
+#include "model/circuit_data.h"
 #include "tests/results/results_script.h"
 #include "tests/support/session.h"
 
@@ -18,7 +18,7 @@ using namespace testing_support;
 using results_script::EnterWorkedExample;
 using results_script::ResultsSession;
 using results_script::RunResults;
-using shell::circuit;
+using model::circuit;
 
 TEST(WebDownloads, OfferedOnceForEachNewComputationWithTheCircuitComputed) {
   ResultsSession s;
@@ -80,8 +80,9 @@ TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
 }
 
 // Made while the about window waits over the results: the report solves in
-// the program-wide data, which must come back as it was, windows and
-// traps included (F5 stays off while about is open).
+// the program-wide circuit data, which must come back as it was, and
+// nothing else of the running program may change (F5 stays off while
+// about is open).
 TEST(WebDownloads, MakingThemLeavesTheRunningProgramAsItWas) {
   ResultsSession s;
   s.start_up();
@@ -90,7 +91,7 @@ TEST(WebDownloads, MakingThemLeavesTheRunningProgramAsItWas) {
   std::vector<uint16_t> before_about;
   s.script().key_at_wait(kF5, [&] { before_about = Snapshot(); });
   s.script().key_at_wait(kEnter, [&] {
-    const shell::CircuitData circuit_before = circuit;
+    const model::CircuitData circuit_before = circuit;
     const auto screen_before = Snapshot();
     const auto windows_before = screen::win.WinCount;
     const auto saved_before = screen::win.WinSaveBuf;

@@ -7,8 +7,10 @@
 
 namespace testing_support {
 
+void ResetProgram() { shell::ResetProgram(); }
+
 Session::Session() {
-  shell::ResetProgram();
+  ResetProgram();
   platform::SetBackend(&backend_);
 }
 
