@@ -193,6 +193,8 @@
     document.documentElement.style.setProperty("--cw", `${cw}px`);
   }
   window.addEventListener("resize", layout);
+  // The buttons come and go with a touch screen, and take room.
+  matchMedia("(pointer: coarse)").addEventListener("change", layout);
   layout();
 
   // ---------------------------------------------------------------------

@@ -412,11 +412,18 @@ class TouchKeys(PageTest):
         self.browser.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                             {"enabled": True, "maxTouchPoints": 1})
         self.assertTrue(keys.is_displayed())
+        # The screen makes room for them.
+        bottom, height = self.browser.js("""
+            return [document.getElementById('touch-keys').getBoundingClientRect().bottom,
+                    innerHeight];""")
+        self.assertLessEqual(bottom, height)
         button = lambda name: keys.find_element("css selector", f"button[data-key='{name}']")
         names = [b.get_attribute("data-key") for b in keys.find_elements("css selector", "button")]
+        # The keys of the menus, pages and windows, and those a form needs.
         self.assertEqual(sorted(names), sorted(["F1", "F5", "F10", "Escape", "Enter", "ArrowUp",
                                                 "ArrowDown", "ArrowLeft", "ArrowRight", "PageUp",
-                                                "PageDown"]))
+                                                "PageDown", "Backspace", ".", "-"] +
+                                               [str(d) for d in range(10)]))
         button("F1").click()
         self.shows("help_menu_over_main_menu")
         button("F5").click()
@@ -429,9 +436,15 @@ class TouchKeys(PageTest):
         self.wait(lambda s: s.cell(12, 20)[1:3] == (0, 7), "the bar on entry 2")
         button("ArrowUp").click()
         self.shows("shell_main_menu")
+        # A number typed into the source form by the buttons alone.
+        button("Enter").click()
+        self.wait(lambda s: s.text(15, 20, 2) == "▄ ", "the source form")
+        for name in ["1", "2", "Backspace", "0", ".", "5"]:
+            button(name).click()
+        self.wait(lambda s: s.text(15, 20, 5) == "10.5▄", "10.5 typed")
         # The screen keeps the focus: the keyboard goes on working.
-        self.press(Keys.ARROW_DOWN)
-        self.wait(lambda s: s.cell(12, 20)[1:3] == (0, 7), "the bar on entry 2")
+        self.press(Keys.BACKSPACE, "7")
+        self.wait(lambda s: s.text(15, 20, 5) == "10.7▄", "10.7 typed")
         button("F10").click()
         self.shows("shell_exit")
 
