@@ -290,6 +290,11 @@ class Session(PageTest):
 
 
 class Waiting(PageTest):
+    def test_everything_the_page_loads_comes_from_its_own_folder(self):
+        names = self.browser.js("return performance.getEntriesByType('resource').map(e => e.name)")
+        self.assertTrue(any(n.endswith("/threephase.wasm") for n in names), names)
+        self.assertEqual([n for n in names if not n.startswith(self.server.url)], [])
+
     def test_no_timer_while_waiting_and_the_page_answers(self):
         calls = self.browser.js("return Object.assign({}, window.__calls)")
         started = time.monotonic()
