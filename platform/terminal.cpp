@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "platform/cp866.h"
 #include "platform/terminal_colours.h"
 #include "platform/terminal_input.h"
+#include "platform/terminal_signals.h"
 
 namespace platform {
 namespace {
@@ -34,74 +36,15 @@ constexpr int kShownCells = kScreenRows * kColumns;
 // Esc must answer at once, yet the bytes of a key's sequence that follow
 // an Esc arrive within a few milliseconds even over a network.
 constexpr int kEscDelayMs = 25;
-
-// ---------------------------------------------------------------------------
-// Giving the terminal back from a signal handler. A handler can use nothing
-// but write, tcsetattr and _exit, so everything it sends is prepared here
-// while the terminal is opened.
-
-struct SignalRestore {
-  std::array<char, 512> bytes{};
-  volatile sig_atomic_t length = 0;
-  termios saved{};
-  volatile sig_atomic_t have_saved = 0;
-};
-
-SignalRestore signal_restore;
-
-constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-
-void RestoreFromSignal() {
-  const char* p = signal_restore.bytes.data();
-  size_t left = static_cast<size_t>(signal_restore.length);
-  while (left > 0) {
-    const ssize_t n = write(STDOUT_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (signal_restore.have_saved) tcsetattr(STDIN_FILENO, TCSANOW, &signal_restore.saved);
-}
-
-extern "C" void OnEndingSignal(int sig) {
-  RestoreFromSignal();
-  _exit(128 + sig);
-}
-
-extern "C" void OnCrashSignal(int sig) {
-  RestoreFromSignal();
-  // The handler was reset on entry and the signal is not blocked, so this
-  // ends the program the way the signal would have, core dump included.
-  raise(sig);
-}
-
-void InstallSignalHandlers() {
-  auto install = [](int sig, void (*handler)(int), int flags) {
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    // A signal ignored by whoever started us (nohup) stays ignored.
-    if (old.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(sig, &action, nullptr);
-  };
-  for (const int sig : kEndingSignals) install(sig, OnEndingSignal, 0);
-  for (const int sig : kCrashSignals) install(sig, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
-}
-
-void UninstallSignalHandlers() {
-  auto reset = [](int sig) {
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    if (old.sa_handler == OnEndingSignal || old.sa_handler == OnCrashSignal) signal(sig, SIG_DFL);
-  };
-  for (const int sig : kEndingSignals) reset(sig);
-  for (const int sig : kCrashSignals) reset(sig);
-}
+// curses counts rows and columns in 16 bits and keeps several cells for
+// each one of the terminal; a terminal larger than this is used in its
+// top-left part, the screen centred there.
+constexpr int kLargestColumns = 1024;
+constexpr int kLargestRows = 512;
+constexpr size_t kLongestTerminalName = 255;  // NAME_MAX
+// The line left on the normal screen may wait for a slow terminal, not for
+// one that is gone.
+constexpr int kCloseWriteLimitMs = 2000;
 
 // A terminfo string without its padding ("$<5>"), which only tputs
 // understands.
@@ -125,16 +68,14 @@ bool HasCapability(const char* name) {
   return cap != nullptr && cap != reinterpret_cast<char*>(-1);
 }
 
-void PrepareSignalRestore() {
+// What a signal handler sends to give the terminal back.
+std::string RestoreBytes() {
   // CAN first: a signal may have cut one of our sequences in half.
   std::string bytes = "\x18";
   for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
     if (HasCapability(name)) bytes += WithoutPadding(tigetstr(name));
   }
-  signal_restore.length = 0;
-  const size_t n = std::min(bytes.size(), signal_restore.bytes.size());
-  std::memcpy(signal_restore.bytes.data(), bytes.data(), n);
-  signal_restore.length = static_cast<sig_atomic_t>(n);
+  return bytes;
 }
 
 // ---------------------------------------------------------------------------
@@ -230,7 +171,56 @@ std::optional<Key> KeyOfCode(int code) {
 // end of the file.
 bool TerminalTypeUsable(const char* term, std::string& error);
 
+struct TerminalSize {
+  int rows = 0;
+  int cols = 0;
+};
+
+// The terminal's size as far as curses can take it; nothing when the
+// terminal tells none.
+std::optional<TerminalSize> SizeWithinLimits() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return TerminalSize{std::min<int>(size.ws_row, kLargestRows),
+                      std::min<int>(size.ws_col, kLargestColumns)};
+}
+
+// newterm, starting from a size curses can hold. It reads the size from
+// the terminal, unless LINES and COLUMNS say otherwise, and a size too
+// large would be its end; so they say it for the call, and are then put
+// back as they were. Later sizes reach curses through fit_to_terminal.
+SCREEN* NewTermWithinLimits() {
+  const std::optional<TerminalSize> size = SizeWithinLimits();
+  struct Variable {
+    const char* name;
+    int value;
+    std::optional<std::string> before;
+  };
+  std::array<Variable, 2> variables = {Variable{"LINES", size ? size->rows : 0, std::nullopt},
+                                       Variable{"COLUMNS", size ? size->cols : 0, std::nullopt}};
+  for (Variable& v : variables) {
+    if (const char* before = std::getenv(v.name)) v.before = before;
+    if (size) setenv(v.name, std::to_string(v.value).c_str(), 1);
+  }
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  for (const Variable& v : variables) {
+    if (v.before) {
+      setenv(v.name, v.before->c_str(), 1);
+    } else {
+      unsetenv(v.name);
+    }
+  }
+  return screen;
+}
+
 bool IsF10(const Key& key) { return key == ExtendedKey(scan::kF10); }
+
+bool NothingToRead() {
+  int waiting = 0;
+  return ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0;
+}
 
 // What wgetch handed back: a byte, a key it recognised, or nothing. Bytes,
 // not characters: curses' own UTF-8 decoding swallows what follows a broken
@@ -271,6 +261,11 @@ struct TerminalBackend::State {
   std::vector<std::pair<int, uint8_t>> keypad_codes;
 
   bool start(std::string& error);
+  void set_input_modes();
+  void set_up_colours();
+  // Tells curses the terminal's size, within what it can hold; true when
+  // that changed.
+  bool fit_to_terminal();
   void define_keypad();
   std::optional<Key> key_of_code(int code) const;
   short pair_of(const CellLook& look) const {
@@ -285,9 +280,14 @@ struct TerminalBackend::State {
   void update();
 
   Input next_input(int timeout_ms);
-  void drain(std::deque<Key>& out);
+  // Hands out the keys that came; true if anything at all came.
+  bool drain(std::deque<Key>& out);
   void deliver(std::deque<Key>& decoded, std::deque<Key>& out) const;
-  bool wait_for_input(int timeout_ms, const sigset_t& during);
+  // After a signal: the size may have changed, or the terminal may hold
+  // anything after a return from Ctrl-Z.
+  void refit(bool resized);
+  enum class Wake { kInput, kSignal, kTimeout };
+  Wake wait_for_input(int timeout_ms, const sigset_t& during);
 };
 
 bool TerminalBackend::State::start(std::string& error) {
@@ -300,24 +300,48 @@ bool TerminalBackend::State::start(std::string& error) {
     error = "TERM is not set, so the terminal type is unknown";
     return false;
   }
+  // A terminal type names a file of the terminfo database.
+  if (std::strlen(term) > kLongestTerminalName) {
+    error = "TERM is too long to be a terminal type (" + std::to_string(std::strlen(term)) +
+            " bytes)";
+    return false;
+  }
   // Asked before curses starts, which would leave memory behind on failure.
   if (!TerminalTypeUsable(term, error)) return false;
-  if (tcgetattr(STDIN_FILENO, &signal_restore.saved) == 0) signal_restore.have_saved = 1;
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) == 0) terminal_signals::SaveModes(modes);
   // Before curses starts, so that it leaves these signals to us.
-  InstallSignalHandlers();
-
-  screen = newterm(nullptr, stdout, stdin);
+  terminal_signals::Install();
+  screen = NewTermWithinLimits();
   if (screen == nullptr) {
     error = std::string("cannot use the terminal \"") + term + "\"";
-    UninstallSignalHandlers();
+    terminal_signals::Uninstall();
+    terminal_signals::ForgetRestore();
     return false;
   }
   open = true;
-  PrepareSignalRestore();
+  terminal_signals::SetRestoreBytes(RestoreBytes());
+  set_input_modes();
+  set_up_colours();
+  set_cursor_shown(false);
+  fit_to_terminal();
+  layout(false);
+  return true;
+}
 
+void TerminalBackend::State::set_input_modes() {
   cbreak();  // signals from Ctrl-C and Ctrl-Z stay on
   noecho();
   nonl();
+  // Without flow control Ctrl-S cannot freeze the screen, and Ctrl-S and
+  // Ctrl-Q are keys like any other. Recorded as the program's modes, so
+  // that a return from Ctrl-Z brings them back too.
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();
+  }
   set_escdelay(kEscDelayMs);
   input = newpad(1, 1);
   keypad(input, TRUE);
@@ -327,7 +351,9 @@ bool TerminalBackend::State::start(std::string& error) {
   // swallowed whole, which only the decoder can do.
   if (HasCapability("kmous")) define_key(tigetstr("kmous"), 0);
   define_keypad();
+}
 
+void TerminalBackend::State::set_up_colours() {
   if (terminal_detail::ColourWanted(std::getenv("NO_COLOR")) && has_colors() &&
       start_color() == OK) {
     if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) {
@@ -353,8 +379,12 @@ bool TerminalBackend::State::start(std::string& error) {
   const wchar_t space[] = {L' ', L'\0'};
   setcchar(&blank, space, A_NORMAL, pair_of(black), nullptr);
   wbkgrndset(stdscr, &blank);
-  set_cursor_shown(false);
-  layout(false);
+}
+
+bool TerminalBackend::State::fit_to_terminal() {
+  const std::optional<TerminalSize> size = SizeWithinLimits();
+  if (!size || (size->rows == LINES && size->cols == COLS)) return false;
+  resizeterm(size->rows, size->cols);
   return true;
 }
 
@@ -493,17 +523,19 @@ void TerminalBackend::State::deliver(std::deque<Key>& decoded, std::deque<Key>& 
   decoded.clear();
 }
 
-void TerminalBackend::State::drain(std::deque<Key>& out) {
+bool TerminalBackend::State::drain(std::deque<Key>& out) {
   std::deque<Key> decoded;
+  bool came = false;
   for (;;) {
     const Input in = next_input(decoder.rest_follows() ? kEscDelayMs : 0);
     if (in.kind == ERR) {
       decoder.pause(decoded);
       deliver(decoded, out);
-      return;
+      return came;
     }
+    came = true;
     if (in.kind == KEY_CODE_YES && in.code == KEY_RESIZE) {
-      layout(true);
+      // The size is taken from the terminal itself (refit); this adds nothing.
     } else if (in.kind == KEY_CODE_YES) {
       decoder.recognised(key_of_code(in.code), decoded);
     } else {
@@ -513,16 +545,21 @@ void TerminalBackend::State::drain(std::deque<Key>& out) {
   }
 }
 
-bool TerminalBackend::State::wait_for_input(int timeout_ms, const sigset_t& during) {
+void TerminalBackend::State::refit(bool resized) {
+  if (fit_to_terminal() || resized) layout(true);
+}
+
+TerminalBackend::State::Wake TerminalBackend::State::wait_for_input(int timeout_ms,
+                                                                    const sigset_t& during) {
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
   const int n = ppoll(&fd, 1, timeout_ms < 0 ? nullptr : &limit, &during);
-  if (n < 0) return errno == EINTR;  // a resize or a return from Ctrl-Z
-  if (n > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fd.revents & POLLIN) == 0) {
-    // The terminal is gone; nobody is left to type a key.
-    OnEndingSignal(SIGHUP);
-  }
-  return n > 0;
+  if (n < 0) return errno == EINTR ? Wake::kSignal : Wake::kTimeout;
+  if (n == 0) return Wake::kTimeout;
+  // Whatever else comes with it: the terminal is gone and nobody is left to
+  // type a key. Waiting on would only spin.
+  if ((fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_signals::EndAsHangUp();
+  return Wake::kInput;
 }
 
 // ---------------------------------------------------------------------------
@@ -565,8 +602,14 @@ void TerminalBackend::read_keys(std::deque<Key>& out, int timeout_ms) {
   const size_t before = out.size();
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+  State::Wake woken = State::Wake::kTimeout;
   for (;;) {
-    s.drain(out);
+    const bool resized = terminal_signals::TakeResize();
+    if (resized || woken == State::Wake::kSignal) s.refit(resized);
+    const bool came = s.drain(out);
+    // Input was announced, yet none came and the kernel holds none: the
+    // end of input, which some systems report without a hang-up.
+    if (woken == State::Wake::kInput && !came && NothingToRead()) terminal_signals::EndAsHangUp();
     if (out.size() > before || timeout_ms == 0) break;
     int wait_ms = -1;
     if (timeout_ms > 0) {
@@ -575,7 +618,7 @@ void TerminalBackend::read_keys(std::deque<Key>& out, int timeout_ms) {
       if (left.count() <= 0) break;
       wait_ms = static_cast<int>(left.count());
     }
-    s.wait_for_input(wait_ms, outside);
+    woken = s.wait_for_input(wait_ms, outside);
   }
   sigprocmask(SIG_SETMASK, &outside, nullptr);
 }
@@ -604,21 +647,13 @@ void TerminalBackend::close(std::string_view utf8) {
     doupdate();
   }
   endwin();  // modes, cursor and the normal screen come back
-  signal_restore.length = 0;
-  UninstallSignalHandlers();
+  terminal_signals::ForgetRestore();
+  terminal_signals::Uninstall();
   delwin(s.input);
   s.input = nullptr;
   delscreen(s.screen);
   s.screen = nullptr;
-  const char* p = utf8.data();
-  size_t left = utf8.size();
-  while (left > 0) {
-    const ssize_t n = write(STDOUT_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  terminal_signals::WriteAll(STDOUT_FILENO, utf8.data(), utf8.size(), kCloseWriteLimitMs);
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "model/version.h"
 #include "platform/misuse.h"
 #include "platform/terminal.h"
+#include "platform/text_escape.h"
 #include "shell/main_loop.h"
 
 namespace {
@@ -47,12 +48,18 @@ constexpr std::string_view kHelpText =
     "manual pages tell more: man threephase, man threephase-report (in the\n"
     "build tree: man -l build/doc/threephase.1).\n";
 
+// Every message names what came from outside, which must not reach the
+// terminal as control characters.
+void Complain(std::string_view message) {
+  std::fprintf(stderr, "threephase: %s\n", platform::EscapeForTerminal(message).c_str());
+}
+
 // 0 when all of `text` reached standard output; a full disk or a closed
 // pipe must not pass for success.
 int Print(std::string_view text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   if (std::fflush(stdout) == 0 && written) return 0;
-  std::fprintf(stderr, "threephase: cannot write to standard output\n");
+  Complain("cannot write to standard output");
   return 1;
 }
 
@@ -71,16 +78,16 @@ int main(int argc, char** argv) {
     // Name the argument that is wrong: after a good one, the one after it.
     const std::string_view first = argv[1];
     const bool first_known = first == "--help" || first == "--version";
-    std::fprintf(stderr, "threephase: %s \"%s\"\n%.*s",
-                 first_known ? "unexpected argument" : "unknown argument", argv[first_known ? 2 : 1],
-                 static_cast<int>(kUsageLine.size()), kUsageLine.data());
+    Complain(std::string(first_known ? "unexpected argument" : "unknown argument") + " \"" +
+             argv[first_known ? 2 : 1] + "\"");
+    std::fwrite(kUsageLine.data(), 1, kUsageLine.size(), stderr);
     return 2;
   }
 
   std::string error;
   auto terminal = platform::TerminalBackend::Open(error);
   if (!terminal) {
-    std::fprintf(stderr, "threephase: %s\n", error.c_str());
+    Complain(error);
     return 1;
   }
   platform::SetBackend(terminal.get());
@@ -91,7 +98,7 @@ int main(int argc, char** argv) {
     return exit.status;
   } catch (const std::exception& e) {
     terminal->close();
-    std::fprintf(stderr, "threephase: internal error: %s\n", e.what());
+    Complain(std::string("internal error: ") + e.what());
     return 70;
   }
 }
