@@ -1,5 +1,6 @@
 #include "shell/web_downloads.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "calc/circuit_solver.h"
@@ -50,12 +51,28 @@ std::vector<Download> ReportDownloads(const report::Options& options) {
   return files;
 }
 
-std::optional<report::Options> ResultsWatch::computed() {
-  // Bytes, not values: a NaN would never equal itself.
-  if (std::memcmp(&circuit.UResult, &u_, sizeof u_) == 0 &&
-      std::memcmp(&circuit.IResult, &i_, sizeof i_) == 0) {
-    return std::nullopt;
+namespace {
+
+uint32_t Bits(float v) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);  // Emscripten's library has no bit_cast
+  return bits;
+}
+
+// Bits, not values: a NaN would never equal itself.
+bool SameBits(const model::ResultTable& a, const model::ResultTable& b) {
+  for (size_t q = 0; q < a.size(); ++q) {
+    for (size_t k = 0; k < a[q].size(); ++k) {
+      if (Bits(a[q][k]) != Bits(b[q][k])) return false;
+    }
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<report::Options> ResultsWatch::computed() {
+  if (SameBits(circuit.UResult, u_) && SameBits(circuit.IResult, i_)) return std::nullopt;
   u_ = circuit.UResult;
   i_ = circuit.IResult;
   if (circuit.SourceEntered == 0 || circuit.LoadEntered == 0) return std::nullopt;

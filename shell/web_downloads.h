@@ -36,7 +36,7 @@ class ResultsWatch {
   std::optional<report::Options> computed();
 
  private:
-  std::array<std::array<float, 13>, 9> u_{}, i_{};
+  model::ResultTable u_{}, i_{};
 };
 
 }  // namespace shell

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -97,7 +97,14 @@ TEST(WebDownloads, MakingThemLeavesTheRunningProgramAsItWas) {
     const auto saved_before = screen::win.WinSaveBuf;
     shell::ReportDownloads(shell::ReportOptionsOf(circuit));
     made = true;
-    EXPECT_EQ(std::memcmp(&circuit, &circuit_before, sizeof circuit), 0);
+    auto inputs = [](const model::CircuitData& c) {
+      return std::tie(c.SourceEmf, c.LineR, c.LineX, c.NeutralR, c.NeutralX, c.Z1R, c.Z1Xc,
+                      c.Z1XL, c.Z1Rint, c.Z2R, c.Z2Xc, c.Z2XL, c.Z2Rint, c.SourceEntered,
+                      c.LoadEntered, c.LoadFactor, c.Pi);
+    };
+    EXPECT_EQ(inputs(circuit), inputs(circuit_before));
+    EXPECT_EQ(circuit.UResult, circuit_before.UResult);
+    EXPECT_EQ(circuit.IResult, circuit_before.IResult);
     EXPECT_EQ(Snapshot(), screen_before);
     EXPECT_EQ(screen::win.WinCount, windows_before);
     EXPECT_EQ(screen::win.WinSaveBuf, saved_before);
