@@ -333,6 +333,17 @@ class Waiting(PageTest):
         self.assertLess(span, 3 * 264, "the animation dragged")
 
 
+    def test_f5_in_the_middle_of_the_opening_animation(self):
+        self.press(Keys.ENTER, Keys.F5)
+        # About comes at the next safe point, between two frames: the form's
+        # window, outside the about window, has not reached its left edge.
+        screen = self.shows("about_over_main_menu", cells=ABOUT_CELLS)
+        self.assertNotEqual(screen.text(12, 7, 1), "║", "about came only after the animation")
+        self.press(Keys.ENTER)
+        screen = self.wait(lambda s: s.text(15, 20, 2) == "▄ ", "the source form")
+        self.assertEqual(screen.text(12, 7, 1), "║", "the animation went on where it stopped")
+
+
 class Looks(PageTest):
     def test_only_the_cells_that_change_are_repainted(self):
         before = self.screen()
