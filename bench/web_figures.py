@@ -6,9 +6,10 @@
 BUILD_DIR is a build tree made beforehand with the web edition in it
 (BUILD_DIR/web/site); nothing is built here. The page is served from
 127.0.0.1 as in the browser tests. Measured: the renderer's processor time
-while the program waits 10 s in the main menu, by Chrome's own count
+while the program waits 10 s in the main menu (from 5 s after its first
+screen), by Chrome's own count
 (Performance.getMetrics, TaskDuration) and by the renderer processes' CPU
-time from /proc; the time from the start of loading to the first full
+time from /proc, each beside the same for an empty page; the time from the start of loading to the first full
 screen; the sizes of the page's files. The figures go into their own
 section of bench/RESULTS.md, between the markers below, leaving the rest
 of the file as it is.
@@ -111,23 +112,40 @@ def main():
         browser.driver.execute_cdp_cmd("Performance.enable", {})
         loads = [first_screen_ms(browser, server.url) for _ in range(args.loads)]
         wait_for_menu(browser)
-        time.sleep(1)  # let the first screen's work end
+        time.sleep(5)  # let the first screen's work and the compiler's second tier end
         root = browser.driver.service.process.pid
-        cpu0, task0, t0 = renderer_cpu_seconds(root), task_seconds(browser), time.monotonic()
-        time.sleep(args.idle)
-        cpu1, task1, t1 = renderer_cpu_seconds(root), task_seconds(browser), time.monotonic()
+
+        def idle():
+            cpu0, task0, t0 = renderer_cpu_seconds(root), task_seconds(browser), time.monotonic()
+            time.sleep(args.idle)
+            return (renderer_cpu_seconds(root) - cpu0, task_seconds(browser) - task0,
+                    time.monotonic() - t0)
+
+        cpu, task, elapsed = idle()
+        # The same browser showing an empty page, for what the browser and
+        # WebDriver cost by themselves.
+        browser.driver.get("data:text/html,<p>empty</p>")
+        time.sleep(1)
+        base_cpu, base_task, base_elapsed = idle()
         version = browser.driver.capabilities.get("browserVersion", "?")
     finally:
         browser.close()
         server.close()
 
-    elapsed = t1 - t0
+    def busy(task, elapsed):
+        return f"{task * 1000:.2f} ms in {elapsed:.1f} s ({task / elapsed * 100:.3f} %)"
+
+    def cpu_time(cpu, elapsed):
+        return (f"{cpu * 1000:.0f} ms in {elapsed:.1f} s ({cpu / elapsed * 100:.2f} %, "
+                f"ticks of {1000 // TICKS} ms)")
+
     rows = [
         ("idle: renderer main thread busy while waiting in the main menu (TaskDuration)",
-         f"{(task1 - task0) * 1000:.2f} ms in {elapsed:.1f} s ({(task1 - task0) / elapsed * 100:.3f} %)"),
-        ("idle: renderer processes' CPU time (user + sys, /proc)",
-         f"{(cpu1 - cpu0) * 1000:.0f} ms in {elapsed:.1f} s ({(cpu1 - cpu0) / elapsed * 100:.2f} %, "
-         f"ticks of {1000 // TICKS} ms)"),
+         busy(task, elapsed)),
+        ("idle: the same for an empty page", busy(base_task, base_elapsed)),
+        ("idle: renderer processes' CPU time in the main menu (user + sys, /proc)",
+         cpu_time(cpu, elapsed)),
+        ("idle: the same for an empty page", cpu_time(base_cpu, base_elapsed)),
         ("load: start of navigation to the first full screen",
          f"{statistics.median(loads):.0f} ms (median of {len(loads)}, "
          f"{min(loads):.0f}–{max(loads):.0f} ms)"),
@@ -151,9 +169,12 @@ def main():
         "",
         *table,
         "",
-        "Nothing runs while the program waits for a key: no timer, no animation",
-        "frame. The load time includes fetching and compiling the .wasm from the",
-        "local server.",
+        "Nothing of the page runs while the program waits for a key: no timer,",
+        "no animation frame. The idle figures start 5 s after the first screen,",
+        "once the browser's second compilation of the .wasm is done; the empty",
+        "page beside them shows what the browser and WebDriver's own questions",
+        "cost by themselves. The load time includes fetching and compiling the",
+        ".wasm from the local server.",
         END,
     ])
     print(section)
