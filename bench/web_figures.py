@@ -151,7 +151,7 @@ def main():
          f"{min(loads):.0f}–{max(loads):.0f} ms)"),
     ]
     for name in ("threephase.wasm", "threephase.js", "threephase-page.js", "threephase.css",
-                 "index.html"):
+                 "index.html", "threephase-file.js"):
         raw, packed = size_line(os.path.join(site, name))
         rows.append((f"size: {name}", f"{raw} B ({packed} B gzipped)"))
 

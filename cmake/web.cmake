@@ -19,13 +19,19 @@ endif()
 # threephase.wasm, all in one folder that any static web server can serve.
 file(GLOB site_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/*)
 
-function(threephase_page target folder)
+# name: threephase, whose threephase.js loads threephase.wasm beside it, or
+# threephase-file, which carries the .wasm inside for a page opened from
+# the disk, where a browser loads scripts but fetches no files.
+function(threephase_page target folder name)
   foreach(source IN LISTS site_sources)
-    get_filename_component(name ${source} NAME)
-    configure_file(${source} ${folder}/${name} COPYONLY)
+    get_filename_component(file ${source} NAME)
+    configure_file(${source} ${folder}/${file} COPYONLY)
   endforeach()
   set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME threephase SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${folder})
+    OUTPUT_NAME ${name} SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${folder})
+  if(name STREQUAL "threephase-file")
+    target_link_options(${target} PRIVATE -sSINGLE_FILE=1)
+  endif()
   target_link_options(${target} PRIVATE
     -sASYNCIFY
     # The deepest wait: a form's message bar, help over it and about over

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web edition into DIR/site (default build-web/site): index.html,
-# threephase.js, threephase.wasm and the page's script and style. Needs
-# Debian's emscripten (scripts/install-deps.sh installs it).
+# threephase.js, threephase.wasm, threephase-file.js (the same with the
+# .wasm inside, for the page opened from the disk) and the page's script
+# and style. Needs Debian's emscripten (scripts/install-deps.sh installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-web}

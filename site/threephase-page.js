@@ -357,6 +357,14 @@
     withdrawDownloads,
   };
 
+  // The program itself. Opened from the disk, a page may load scripts but
+  // fetch no file, so there it takes the one that carries the .wasm inside.
+  window.addEventListener("DOMContentLoaded", () => {
+    const program = document.createElement("script");
+    program.src = location.protocol === "file:" ? "threephase-file.js" : "threephase.js";
+    document.body.appendChild(program);
+  });
+
   window.Module = {
     page,
     print: (text) => console.log(text),

@@ -295,6 +295,13 @@ class Waiting(PageTest):
         self.assertTrue(any(n.endswith("/threephase.wasm") for n in names), names)
         self.assertEqual([n for n in names if not n.startswith(self.server.url)], [])
 
+    def test_opened_from_the_disk_as_a_folder_handed_out(self):
+        self.browser.driver.get("file://" + os.path.abspath(os.path.join(self.site, "index.html")))
+        before = self.shows("shell_main_menu")
+        scripts = self.browser.js("return [...document.scripts].map(s => s.src)")
+        self.assertTrue(any(s.endswith("/threephase-file.js") for s in scripts), scripts)
+        self.about_over(before)
+
     def test_no_timer_while_waiting_and_the_page_answers(self):
         calls = self.browser.js("return Object.assign({}, window.__calls)")
         started = time.monotonic()
