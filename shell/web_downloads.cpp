@@ -11,8 +11,8 @@ namespace shell {
 
 using model::circuit;
 
-report::Options ReportOptionsOf(const model::CircuitData& c) {
-  report::Options o;
+report::Circuit ReportCircuitOf(const model::CircuitData& c) {
+  report::Circuit o;
   o.emf = c.SourceEmf;
   o.line = {c.LineR, c.LineX};
   o.neutral = {c.NeutralR, c.NeutralX};
@@ -22,25 +22,24 @@ report::Options ReportOptionsOf(const model::CircuitData& c) {
   };
   o.z1 = branch(c.Z1R, c.Z1Xc, c.Z1XL, c.Z1Rint);
   o.z2 = branch(c.Z2R, c.Z2Xc, c.Z2XL, c.Z2Rint);
-  o.format = report::Format::Csv;
-  for (int k = 1; k <= 12; ++k) o.beta_rows.push_back(k);
   return o;
 }
 
-std::vector<Download> ReportDownloads(const report::Options& options) {
+std::vector<Download> ReportDownloads(const report::Circuit& report_circuit) {
   // What the report's solving writes, put back after.
   const model::CircuitData circuit_kept = circuit;
   const calc::SolverState solver_kept = calc::solver;
 
-  const report::Solution s = report::Solve(options);
+  const report::Solution s = report::Solve(report_circuit);
   constexpr const char* kSvg = "image/svg+xml";
   std::vector<Download> files = {
       {"threephase.csv", "text/csv", report::CsvTable(s)},
+      // As spreadsheets set up for Russian read it.
+      {"threephase-ru.csv", "text/csv", report::CsvTable(s, report::CsvStyle::Ru)},
       {"curves-voltages.svg", kSvg, report::VoltageCurves(s.rows)},
       {"curves-currents.svg", kSvg, report::CurrentCurves(s.rows)},
   };
-  for (const int k : options.beta_rows) {
-    const report::PhasorRow& row = s.rows[static_cast<size_t>(k - 1)];
+  for (const report::PhasorRow& row : s.rows) {
     const std::string beta = report::BetaName(row.beta);
     files.push_back({"vectors-voltages-beta-" + beta + ".svg", kSvg, report::VoltageDiagram(row)});
     files.push_back({"vectors-currents-beta-" + beta + ".svg", kSvg, report::CurrentDiagram(row)});
@@ -71,12 +70,12 @@ bool SameBits(const model::ResultTable& a, const model::ResultTable& b) {
 
 }  // namespace
 
-std::optional<report::Options> ResultsWatch::computed() {
+std::optional<report::Circuit> ResultsWatch::computed() {
   if (SameBits(circuit.UResult, u_) && SameBits(circuit.IResult, i_)) return std::nullopt;
   u_ = circuit.UResult;
   i_ = circuit.IResult;
   if (circuit.SourceEntered == 0 || circuit.LoadEntered == 0) return std::nullopt;
-  return ReportOptionsOf(circuit);
+  return ReportCircuitOf(circuit);
 }
 
 }  // namespace shell

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/circuit_data.h"
-#include "report/report_options.h"
+#include "report/circuit_check.h"
 
 namespace shell {
 
@@ -20,12 +20,12 @@ struct Download {
 };
 
 // The circuit in the report's terms, an absent branch as all zeros.
-report::Options ReportOptionsOf(const model::CircuitData& c);
+report::Circuit ReportCircuitOf(const model::CircuitData& c);
 
-// The files threephase-report writes for `options` with --format csv and
-// --plots with --beta all, and the same names. The program's own state is
+// The files threephase-report writes for `circuit` with --format csv (in
+// both its styles) and --plots with --beta all, with the same names. The program's own state is
 // left as it was: the report solves in the program-wide circuit data.
-std::vector<Download> ReportDownloads(const report::Options& options);
+std::vector<Download> ReportDownloads(const report::Circuit& circuit);
 
 // Notices when the results module has filled the result tables anew. Only
 // the results module writes them, and only from the inputs it has, so the
@@ -33,7 +33,7 @@ std::vector<Download> ReportDownloads(const report::Options& options);
 class ResultsWatch {
  public:
   // The circuit of results computed since the last look, if any.
-  std::optional<report::Options> computed();
+  std::optional<report::Circuit> computed();
 
  private:
   model::ResultTable u_{}, i_{};

@@ -487,7 +487,10 @@ class Downloads(PageTest):
             csv = subprocess.run([REPORT, "--emf", "100", "--line", "1,1", "--neutral", "2,1",
                                   "--z1", "10,0,0,0", "--format", "csv", "--plots", plots,
                                   "--beta", "all"], check=True, capture_output=True).stdout
-            want = {"threephase.csv": csv}
+            csv_ru = subprocess.run([REPORT, "--emf", "100", "--line", "1,1", "--neutral", "2,1",
+                                     "--z1", "10,0,0,0", "--format", "csv", "--csv-style", "ru"],
+                                    check=True, capture_output=True).stdout
+            want = {"threephase.csv": csv, "threephase-ru.csv": csv_ru}
             for name in os.listdir(plots):
                 with open(os.path.join(plots, name), "rb") as f:
                     want[name] = f.read()

@@ -59,10 +59,11 @@ TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
   Session s;
   s.start_up();
   EnterWorkedExample();
-  const auto files = shell::ReportDownloads(shell::ReportOptionsOf(circuit));
+  const auto files = shell::ReportDownloads(shell::ReportCircuitOf(circuit));
   std::vector<std::string> names;
   for (const auto& f : files) names.push_back(f.name);
-  std::vector<std::string> want = {"threephase.csv", "curves-voltages.svg", "curves-currents.svg"};
+  std::vector<std::string> want = {"threephase.csv", "threephase-ru.csv", "curves-voltages.svg",
+                                   "curves-currents.svg"};
   for (const char* beta : {"0", "0.5", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}) {
     want.push_back(std::string("vectors-voltages-beta-") + beta + ".svg");
     want.push_back(std::string("vectors-currents-beta-") + beta + ".svg");
@@ -70,6 +71,7 @@ TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
   EXPECT_EQ(names, want);
   // β = 1 of the worked example: UA 90.54 V.
   EXPECT_NE(files[0].bytes.find("\r\n1,90.5"), std::string::npos) << files[0].bytes;
+  EXPECT_NE(files[1].bytes.find("\r\n1;90,5"), std::string::npos) << files[1].bytes;
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
     EXPECT_EQ(f.mime, f.name.ends_with(".csv") ? "text/csv" : "image/svg+xml");
@@ -95,7 +97,7 @@ TEST(WebDownloads, MakingThemLeavesTheRunningProgramAsItWas) {
     const auto screen_before = Snapshot();
     const auto windows_before = screen::win.WinCount;
     const auto saved_before = screen::win.WinSaveBuf;
-    shell::ReportDownloads(shell::ReportOptionsOf(circuit));
+    shell::ReportDownloads(shell::ReportCircuitOf(circuit));
     made = true;
     auto inputs = [](const model::CircuitData& c) {
       return std::tie(c.SourceEmf, c.LineR, c.LineX, c.NeutralR, c.NeutralX, c.Z1R, c.Z1Xc,
