@@ -1,5 +1,7 @@
 #include "shell/main_loop.h"
 
+#include "calc/circuit_solver.h"
+#include "entry/input_number.h"
 #include "entry/load_form.h"
 #include "entry/screen_frame.h"
 #include "entry/source_form.h"
@@ -19,6 +21,19 @@ namespace shell {
 
 using platform::Cp866;
 using platform::Trap;
+
+void ResetProgram() {
+  model::circuit = model::CircuitData{};
+  model::work = model::WorkingVariables{};
+  screen::menu = screen::MenuSettings{};
+  entry::field = entry::EntryField{};
+  calc::solver = calc::SolverState{};
+  results::paging = results::PagingState{};
+  screen::win = screen::WindowStack{};
+  platform::video = platform::DisplayMemory{};
+  platform::console.reset();
+  platform::keyboard.reset();
+}
 
 void StartUp() {
   screen::CreateWindowStack();

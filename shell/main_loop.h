@@ -3,6 +3,10 @@
 
 namespace shell {
 
+// Every program-wide variable back to its value at program start: before
+// the program runs again in the same process (the web edition's new
+// start, the tests).
+void ResetProgram();
 void StartUp();
 // One cycle of the main menu: frame, menu, the chosen module.
 void MainLoopCycle();

@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""How the web edition does in headless Chromium.
+
+    python3 bench/web_figures.py BUILD_DIR [--idle SECONDS] [--loads N]
+
+BUILD_DIR is a build tree made beforehand with the web edition in it
+(BUILD_DIR/web/site); nothing is built here. The page is served from
+127.0.0.1 as in the browser tests. Measured: the renderer's processor time
+while the program waits 10 s in the main menu (from 5 s after its first
+screen), by Chrome's own count
+(Performance.getMetrics, TaskDuration) and by the renderer processes' CPU
+time from /proc, each beside the same for an empty page; the time from the start of loading to the first full
+screen; the sizes of the page's files. The figures go into their own
+section of bench/RESULTS.md, between the markers below, leaving the rest
+of the file as it is.
+
+Needs chromium, chromium-driver and python3-selenium. Not a test.
+"""
+
+import argparse
+import datetime
+import gzip
+import os
+import re
+import statistics
+import sys
+import time
+
+BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(BENCH_DIR, "..", "tests", "browser"))
+
+from page import Browser, Server, read_screen  # noqa: E402
+
+BEGIN = "<!-- web edition: bench/web_figures.py -->"
+END = "<!-- /web edition -->"
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def renderer_cpu_seconds(root):
+    """User + system time of the renderer processes below process `root`
+    (our chromedriver), in seconds; other browsers on the machine do not
+    count."""
+    parent, times, renderer = {}, {}, set()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if b"--type=renderer" in f.read():
+                    renderer.add(int(pid))
+        except OSError:
+            continue
+        parent[int(pid)] = int(fields[1])
+        times[int(pid)] = (int(fields[11]) + int(fields[12])) / TICKS
+
+    def below_root(pid):
+        while pid > 1:
+            if pid == root:
+                return True
+            pid = parent.get(pid, 0)
+        return False
+
+    return sum(times[p] for p in renderer if below_root(p))
+
+
+def task_seconds(browser):
+    metrics = browser.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+    return {m["name"]: m["value"] for m in metrics}["TaskDuration"]
+
+
+def wait_for_menu(browser, timeout=20):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if "Что делать" in read_screen(browser).text(10):
+            return
+        time.sleep(0.05)
+    raise SystemExit("the main menu never appeared")
+
+
+def first_screen_ms(browser, url):
+    browser.driver.get(url)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        ms = browser.js("""
+            const m = performance.getEntriesByName('threephase-first-screen');
+            return m.length ? m[0].startTime : null;""")
+        if ms is not None:
+            return ms
+        time.sleep(0.02)
+    raise SystemExit("the page never showed its first screen")
+
+
+def size_line(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return len(data), len(gzip.compress(data, 9))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build")
+    parser.add_argument("--idle", type=float, default=10.0)
+    parser.add_argument("--loads", type=int, default=9)
+    args = parser.parse_args()
+    site = os.path.join(args.build, "web", "site")
+    if not os.path.exists(os.path.join(site, "index.html")):
+        raise SystemExit(f"no web edition in {site}")
+
+    server = Server(site)
+    browser = Browser()
+    try:
+        browser.driver.execute_cdp_cmd("Performance.enable", {})
+        loads = [first_screen_ms(browser, server.url) for _ in range(args.loads)]
+        wait_for_menu(browser)
+        time.sleep(5)  # let the first screen's work and the compiler's second tier end
+        root = browser.driver.service.process.pid
+
+        def idle():
+            cpu0, task0, t0 = renderer_cpu_seconds(root), task_seconds(browser), time.monotonic()
+            time.sleep(args.idle)
+            return (renderer_cpu_seconds(root) - cpu0, task_seconds(browser) - task0,
+                    time.monotonic() - t0)
+
+        cpu, task, elapsed = idle()
+        # The same browser showing an empty page, for what the browser and
+        # WebDriver cost by themselves.
+        browser.driver.get("data:text/html,<p>empty</p>")
+        time.sleep(1)
+        base_cpu, base_task, base_elapsed = idle()
+        version = browser.driver.capabilities.get("browserVersion", "?")
+    finally:
+        browser.close()
+        server.close()
+
+    def busy(task, elapsed):
+        return f"{task * 1000:.2f} ms in {elapsed:.1f} s ({task / elapsed * 100:.3f} %)"
+
+    def cpu_time(cpu, elapsed):
+        return (f"{cpu * 1000:.0f} ms in {elapsed:.1f} s ({cpu / elapsed * 100:.2f} %, "
+                f"ticks of {1000 // TICKS} ms)")
+
+    rows = [
+        ("idle: renderer main thread busy while waiting in the main menu (TaskDuration)",
+         busy(task, elapsed)),
+        ("idle: the same for an empty page", busy(base_task, base_elapsed)),
+        ("idle: renderer processes' CPU time in the main menu (user + sys, /proc)",
+         cpu_time(cpu, elapsed)),
+        ("idle: the same for an empty page", cpu_time(base_cpu, base_elapsed)),
+        ("load: start of navigation to the first full screen",
+         f"{statistics.median(loads):.0f} ms (median of {len(loads)}, "
+         f"{min(loads):.0f}–{max(loads):.0f} ms)"),
+    ]
+    for name in ("threephase.wasm", "threephase.js", "threephase-page.js", "threephase.css",
+                 "index.html", "threephase-file.js"):
+        raw, packed = size_line(os.path.join(site, name))
+        rows.append((f"size: {name}", f"{raw} B ({packed} B gzipped)"))
+
+    width = max(len(r[0]) for r in rows)
+    table = [f"| {'figure'.ljust(width)} | value |", f"|{'-' * (width + 2)}|-------|"]
+    table += [f"| {name.ljust(width)} | {value} |" for name, value in rows]
+    section = "\n".join([
+        BEGIN,
+        "## Web edition",
+        "",
+        f"- command: `python3 bench/web_figures.py {args.build}`",
+        f"- date: {datetime.date.today().isoformat()}",
+        f"- browser: headless Chromium {version}, page served from 127.0.0.1",
+        f"- cores (nproc): {os.cpu_count()}",
+        "",
+        *table,
+        "",
+        "Nothing of the page runs while the program waits for a key: no timer,",
+        "no animation frame. The idle figures start 5 s after the first screen,",
+        "once the browser's second compilation of the .wasm is done; the empty",
+        "page beside them shows what the browser and WebDriver's own questions",
+        "cost by themselves. The load time includes fetching and compiling the",
+        ".wasm from the local server.",
+        END,
+    ])
+    print(section)
+
+    results = os.path.join(BENCH_DIR, "RESULTS.md")
+    text = open(results, encoding="utf-8").read() if os.path.exists(results) else ""
+    pattern = re.compile(re.escape(BEGIN) + ".*?" + re.escape(END), re.S)
+    if pattern.search(text):
+        text = pattern.sub(lambda _: section, text)
+    else:
+        text = text.rstrip("\n") + "\n\n" + section + "\n"
+    with open(results, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    main()

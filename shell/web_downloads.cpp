@@ -1,0 +1,81 @@
+#include "shell/web_downloads.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "calc/circuit_solver.h"
+#include "report/plots.h"
+#include "report/report_output.h"
+
+namespace shell {
+
+using model::circuit;
+
+report::Circuit ReportCircuitOf(const model::CircuitData& c) {
+  report::Circuit o;
+  o.emf = c.SourceEmf;
+  o.line = {c.LineR, c.LineX};
+  o.neutral = {c.NeutralR, c.NeutralX};
+  auto branch = [](float r, float xc, float xl, float rint) {
+    if (r == model::ABSENT_BRANCH_R) return std::array<float, 4>{};
+    return std::array<float, 4>{r, xc, xl, rint};
+  };
+  o.z1 = branch(c.Z1R, c.Z1Xc, c.Z1XL, c.Z1Rint);
+  o.z2 = branch(c.Z2R, c.Z2Xc, c.Z2XL, c.Z2Rint);
+  return o;
+}
+
+std::vector<Download> ReportDownloads(const report::Circuit& report_circuit) {
+  // What the report's solving writes, put back after.
+  const model::CircuitData circuit_kept = circuit;
+  const calc::SolverState solver_kept = calc::solver;
+
+  const report::Solution s = report::Solve(report_circuit);
+  constexpr const char* kSvg = "image/svg+xml";
+  std::vector<Download> files = {
+      {"threephase.csv", "text/csv", report::CsvTable(s)},
+      // As spreadsheets set up for Russian read it.
+      {"threephase-ru.csv", "text/csv", report::CsvTable(s, report::CsvStyle::Ru)},
+      {"curves-voltages.svg", kSvg, report::VoltageCurves(s.rows)},
+      {"curves-currents.svg", kSvg, report::CurrentCurves(s.rows)},
+  };
+  for (const report::PhasorRow& row : s.rows) {
+    const std::string beta = report::BetaName(row.beta);
+    files.push_back({"vectors-voltages-beta-" + beta + ".svg", kSvg, report::VoltageDiagram(row)});
+    files.push_back({"vectors-currents-beta-" + beta + ".svg", kSvg, report::CurrentDiagram(row)});
+  }
+
+  circuit = circuit_kept;
+  calc::solver = solver_kept;
+  return files;
+}
+
+namespace {
+
+uint32_t Bits(float v) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);  // Emscripten's library has no bit_cast
+  return bits;
+}
+
+// Bits, not values: a NaN would never equal itself.
+bool SameBits(const model::ResultTable& a, const model::ResultTable& b) {
+  for (size_t q = 0; q < a.size(); ++q) {
+    for (size_t k = 0; k < a[q].size(); ++k) {
+      if (Bits(a[q][k]) != Bits(b[q][k])) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<report::Circuit> ResultsWatch::computed() {
+  if (SameBits(circuit.UResult, u_) && SameBits(circuit.IResult, i_)) return std::nullopt;
+  u_ = circuit.UResult;
+  i_ = circuit.IResult;
+  if (circuit.SourceEntered == 0 || circuit.LoadEntered == 0) return std::nullopt;
+  return ReportCircuitOf(circuit);
+}
+
+}  // namespace shell

@@ -1,0 +1,42 @@
+// What the web edition offers for download beside its screen: the results
+// tables as CSV and the curves and vector diagrams as SVG, made by the
+// report's own code for the circuit whose results the program computed.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/circuit_data.h"
+#include "report/circuit_check.h"
+
+namespace shell {
+
+struct Download {
+  std::string name;
+  std::string mime;
+  std::string bytes;
+};
+
+// The circuit in the report's terms, an absent branch as all zeros.
+report::Circuit ReportCircuitOf(const model::CircuitData& c);
+
+// The files threephase-report writes for `circuit` with --format csv (in
+// both its styles) and --plots with --beta all, with the same names. The program's own state is
+// left as it was: the report solves in the program-wide circuit data.
+std::vector<Download> ReportDownloads(const report::Circuit& circuit);
+
+// Notices when the results module has filled the result tables anew. Only
+// the results module writes them, and only from the inputs it has, so the
+// inputs at that moment are the circuit of those results.
+class ResultsWatch {
+ public:
+  // The circuit of results computed since the last look, if any.
+  std::optional<report::Circuit> computed();
+
+ private:
+  model::ResultTable u_{}, i_{};
+};
+
+}  // namespace shell

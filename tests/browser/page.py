@@ -1,0 +1,184 @@
+"""The web edition in headless Chromium: a static server on 127.0.0.1 for
+the built site, a browser driven through WebDriver, and the page's screen
+read back cell by cell from what the page shows.
+"""
+
+import functools
+import http.server
+import os
+import shutil
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+# The 16 text-mode colours as the page paints them.
+PALETTE = ["#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+           "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"]
+RGB_TO_COLOUR = {tuple(int(p[i:i + 2], 16) for i in (1, 3, 5)): n for n, p in enumerate(PALETTE)}
+
+
+class Server:
+    """Serves one folder on 127.0.0.1 at a free port, in a thread."""
+
+    def __init__(self, root):
+        handler = functools.partial(_QuietHandler, directory=root)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+def chromium_binary():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    raise RuntimeError("no chromium found")
+
+
+class Browser:
+    """Headless Chromium with a fresh profile, downloads going to a scratch
+    folder, nothing but localhost to talk to."""
+
+    def __init__(self, width=1024, height=768):
+        self.dir = tempfile.mkdtemp(prefix="threephase-browser-")
+        self.downloads = os.path.join(self.dir, "downloads")
+        os.makedirs(self.downloads)
+        options = webdriver.ChromeOptions()
+        options.binary_location = chromium_binary()
+        for arg in ("--headless=new", "--disable-gpu", "--no-first-run",
+                    "--disable-background-networking", "--disable-component-update",
+                    "--disable-sync", "--disable-extensions", "--autoplay-policy=no-user-gesture-required",
+                    f"--user-data-dir={os.path.join(self.dir, 'profile')}",
+                    f"--window-size={width},{height}"):
+            options.add_argument(arg)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        options.add_experimental_option("prefs", {
+            "download.default_directory": self.downloads,
+            "download.prompt_for_download": False,
+            "profile.default_content_setting_values.automatic_downloads": 1,
+        })
+        driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+        service = Service(driver_path, log_output=os.path.join(self.dir, "chromedriver.log"))
+        self.driver = webdriver.Chrome(options=options, service=service)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": self.downloads})
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    def before_load(self, script):
+        """Runs `script` in every document the page loads, before its own."""
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def keys(self, *keys):
+        """WebDriver key events, as a user typing them: Keys.F1, "100"."""
+        chain = ActionChains(self.driver)
+        for k in keys:
+            chain.send_keys(k)
+        chain.perform()
+
+
+_READ_SCREEN = """
+const spans = document.querySelectorAll('#screen > span');
+const out = [];
+for (const s of spans) {
+  const st = getComputedStyle(s);
+  const drawn = s.classList.contains('g');
+  const fg = drawn ? getComputedStyle(s, '::before').backgroundColor : st.color;
+  out.push([s.textContent, fg, st.backgroundColor, st.animationName]);
+}
+return out;
+"""
+
+
+def _colour(css):
+    nums = [int(float(x)) for x in css[css.index("(") + 1:css.index(")")].split(",")[:3]]
+    return RGB_TO_COLOUR.get(tuple(nums))
+
+
+class Screen:
+    """What the page shows: 25 rows of 80 cells (char, fg, bg, blinks)."""
+
+    def __init__(self, raw):
+        self.cells = [[(ch, _colour(fg), _colour(bg), anim != "none") for ch, fg, bg, anim in
+                       raw[r * 80:(r + 1) * 80]] for r in range(25)]
+
+    def text(self, row, col=1, length=None):
+        cells = self.cells[row - 1][col - 1:]
+        if length is not None:
+            cells = cells[:length]
+        return "".join(c[0] for c in cells)
+
+    def cell(self, row, col):
+        return self.cells[row - 1][col - 1]
+
+    def __eq__(self, other):
+        return isinstance(other, Screen) and self.cells == other.cells
+
+    def __str__(self):
+        return "\n".join(self.text(r).rstrip() for r in range(1, 26))
+
+
+def read_screen(browser):
+    return Screen(browser.js(_READ_SCREEN))
+
+
+def golden_differences(screen, golden, cells=None, limit=12):
+    """Cells where the page shows something other than the fixture: the
+    character and background always, the foreground and blinking where a
+    character can be seen."""
+    diffs = []
+    for r in range(25):
+        for c in range(80):
+            if cells is not None and not cells(r + 1, c + 1):
+                continue
+            ch, fg, bg, blinks = screen.cells[r][c]
+            want_ch = golden.text[r][c]
+            attr = golden.attrs[r][c]
+            problems = []
+            if ch != want_ch:
+                problems.append(f"char {ch!r} != {want_ch!r}")
+            if bg != (attr >> 4) & 7:
+                problems.append(f"bg {bg} != {(attr >> 4) & 7}")
+            if want_ch != " ":
+                if fg != attr & 15:
+                    problems.append(f"fg {fg} != {attr & 15}")
+                if blinks != bool(attr & 0x80):
+                    problems.append(f"blink {blinks}")
+            if problems:
+                diffs.append(f"row {r + 1} col {c + 1}: " + ", ".join(problems))
+    if len(diffs) > limit:
+        diffs = diffs[:limit] + [f"... and {len(diffs) - limit} more"]
+    return diffs
+
+
+def screen_differences(got, want, cells=None):
+    return [f"row {r} col {c}: {got.cell(r, c)} != {want.cell(r, c)}"
+            for r in range(1, 26) for c in range(1, 81)
+            if (cells is None or cells(r, c)) and got.cell(r, c) != want.cell(r, c)]

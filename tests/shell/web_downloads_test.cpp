@@ -1,0 +1,127 @@
+#include "shell/web_downloads.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "screen/window_stack.h"
+#include "model/circuit_data.h"
+#include "tests/results/results_script.h"
+#include "tests/support/session.h"
+
+namespace {
+
+using namespace testing_support;
+using results_script::EnterWorkedExample;
+using results_script::ResultsSession;
+using results_script::RunResults;
+using model::circuit;
+
+TEST(WebDownloads, OfferedOnceForEachNewComputationWithTheCircuitComputed) {
+  ResultsSession s;
+  s.start_up();
+  shell::ResultsWatch watch;
+  EXPECT_FALSE(watch.computed()) << "nothing computed yet";
+
+  EnterWorkedExample();
+  s.type(kEsc);
+  RunResults(s);
+  const auto first = watch.computed();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->emf, 100);
+  EXPECT_EQ(first->line, (std::array<float, 2>{1, 1}));
+  EXPECT_EQ(first->neutral, (std::array<float, 2>{2, 1}));
+  EXPECT_EQ(first->z1, (std::array<float, 4>{10, 0, 0, 0}));
+  EXPECT_EQ(first->z2, (std::array<float, 4>{})) << "an absent branch as the report takes it";
+  EXPECT_FALSE(watch.computed()) << "the same tables again";
+
+  s.type(kEsc);
+  RunResults(s);
+  EXPECT_FALSE(watch.computed()) << "computed again from the same inputs";
+
+  // A form clears the source values without touching the tables.
+  circuit.SourceEmf = 0;
+  EXPECT_FALSE(watch.computed());
+
+  EnterWorkedExample();
+  circuit.SourceEmf = 50;
+  s.type(kEsc);
+  RunResults(s);
+  const auto second = watch.computed();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->emf, 50);
+}
+
+TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
+  Session s;
+  s.start_up();
+  EnterWorkedExample();
+  const auto files = shell::ReportDownloads(shell::ReportCircuitOf(circuit));
+  std::vector<std::string> names;
+  for (const auto& f : files) names.push_back(f.name);
+  std::vector<std::string> want = {"threephase.csv", "threephase-ru.csv", "curves-voltages.svg",
+                                   "curves-currents.svg"};
+  for (const char* beta : {"0", "0.5", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}) {
+    want.push_back(std::string("vectors-voltages-beta-") + beta + ".svg");
+    want.push_back(std::string("vectors-currents-beta-") + beta + ".svg");
+  }
+  EXPECT_EQ(names, want);
+  // β = 1 of the worked example: UA 90.54 V.
+  EXPECT_NE(files[0].bytes.find("\r\n1,90.5"), std::string::npos) << files[0].bytes;
+  EXPECT_NE(files[1].bytes.find("\r\n1;90,5"), std::string::npos) << files[1].bytes;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(f.mime, f.name.ends_with(".csv") ? "text/csv" : "image/svg+xml");
+    if (f.mime != "text/csv") {
+      EXPECT_TRUE(f.bytes.starts_with("<svg") || f.bytes.starts_with("<?xml"));
+    }
+  }
+}
+
+// Made while the about window waits over the results: the report solves in
+// the program-wide circuit data, which must come back as it was, and
+// nothing else of the running program may change (F5 stays off while
+// about is open).
+TEST(WebDownloads, MakingThemLeavesTheRunningProgramAsItWas) {
+  ResultsSession s;
+  s.start_up();
+  EnterWorkedExample();
+  bool made = false;
+  std::vector<uint16_t> before_about;
+  s.script().key_at_wait(kF5, [&] { before_about = Snapshot(); });
+  s.script().key_at_wait(kEnter, [&] {
+    const model::CircuitData circuit_before = circuit;
+    const auto screen_before = Snapshot();
+    const auto windows_before = screen::win.WinCount;
+    const auto saved_before = screen::win.WinSaveBuf;
+    shell::ReportDownloads(shell::ReportCircuitOf(circuit));
+    made = true;
+    auto inputs = [](const model::CircuitData& c) {
+      return std::tie(c.SourceEmf, c.LineR, c.LineX, c.NeutralR, c.NeutralX, c.Z1R, c.Z1Xc,
+                      c.Z1XL, c.Z1Rint, c.Z2R, c.Z2Xc, c.Z2XL, c.Z2Rint, c.SourceEntered,
+                      c.LoadEntered, c.LoadFactor, c.Pi);
+    };
+    EXPECT_EQ(inputs(circuit), inputs(circuit_before));
+    EXPECT_EQ(circuit.UResult, circuit_before.UResult);
+    EXPECT_EQ(circuit.IResult, circuit_before.IResult);
+    EXPECT_EQ(Snapshot(), screen_before);
+    EXPECT_EQ(screen::win.WinCount, windows_before);
+    EXPECT_EQ(screen::win.WinSaveBuf, saved_before);
+    EXPECT_FALSE(platform::keyboard.enabled(platform::Trap::F5));
+    EXPECT_TRUE(platform::keyboard.enabled(platform::Trap::F10));
+  });
+  const auto results_page = [&] {
+    return s.script().waiting && screen::win.WinCount == 0;
+  };
+  std::vector<uint16_t> page;
+  s.script().key_at_wait(kEsc, [&] { page = Snapshot(); }, results_page);
+  RunResults(s);
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(s.keys().script_done());
+  EXPECT_EQ(page, before_about) << "the results page after about closed";
+}
+
+}  // namespace
