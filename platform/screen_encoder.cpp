@@ -1,0 +1,460 @@
+#include "platform/screen_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "platform/cp866.h"
+
+namespace platform::terminal_detail {
+namespace {
+
+// What colour a blank shows.
+int Ground(const CellLook& look) { return look.reverse ? look.fg : look.bg; }
+
+bool HasAttributes(const CellLook& look) {
+  return look.bold || look.dim || look.blink || look.reverse;
+}
+
+std::string Utf8(char32_t ch) {
+  std::string out;
+  AppendUtf8(out, ch);
+  return out;
+}
+
+std::string Times(const std::string& piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// Two cells that one write can give: the same character in the same look,
+// or blanks on the same ground.
+bool WrittenAlike(const ShownCell& a, const ShownCell& b) {
+  if (a.ch != b.ch) return false;
+  return a.ch == U' ' ? Ground(a.look) == Ground(b.look) : a.look == b.look;
+}
+
+bool SgrAt(const std::string& s, size_t pos, size_t& end, std::string& params) {
+  if (pos + 2 >= s.size() || s[pos] != '\x1b' || s[pos + 1] != '[') return false;
+  size_t i = pos + 2;
+  while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
+  if (i >= s.size() || s[i] != 'm') return false;
+  params = s.substr(pos + 2, i - pos - 2);
+  end = i + 1;
+  return true;
+}
+
+void Keep(std::string& best, std::string candidate) {
+  if (candidate.size() < best.size()) best = std::move(candidate);
+}
+
+}  // namespace
+
+std::string MergeSgr(const std::string& bytes) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = 0;
+    std::string params;
+    if (!SgrAt(bytes, pos, end, params)) {
+      out += bytes[pos++];
+      continue;
+    }
+    const size_t first = pos;
+    // An empty list means 0, which must be said once others join it.
+    std::string joined = params.empty() ? "0" : params;
+    int count = 1;
+    pos = end;
+    while (SgrAt(bytes, pos, end, params)) {
+      joined += ';';
+      joined += params.empty() ? std::string("0") : params;
+      pos = end;
+      ++count;
+    }
+    if (count == 1) {
+      out.append(bytes, first, pos - first);
+    } else {
+      out += "\x1b[";
+      out += joined;
+      out += 'm';
+    }
+  }
+  return out;
+}
+
+ScreenEncoder::ScreenEncoder(Capabilities caps) : caps_(std::move(caps)) {}
+
+void ScreenEncoder::reset(int width, int height) {
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  const size_t cells = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+  shown_.assign(cells, ShownCell{});
+  known_.assign(cells, 0);
+  must_clear_ = true;
+  cursor_ = Position{};
+  pen_known_ = false;
+  cursor_shown_ = -1;
+}
+
+ShownCell ScreenEncoder::normalised(const ShownCell& cell) const {
+  ShownCell out = cell;
+  if (out.look.blank) out.ch = U' ';
+  out.look.blank = false;
+  if (caps_.colour) {
+    if (caps_.ncv_bold) out.look.bold = false;
+    if (caps_.ncv_dim) out.look.dim = false;
+    if (caps_.ncv_blink) out.look.blink = false;
+    if (caps_.ncv_reverse) out.look.reverse = false;
+  } else {
+    out.look.fg = 7;
+    out.look.bg = 0;
+  }
+  return out;
+}
+
+bool ScreenEncoder::same_sight(const ShownCell& a, const ShownCell& b) const {
+  return WrittenAlike(a, b);
+}
+
+bool ScreenEncoder::changed(const std::vector<ShownCell>& frame, int index) const {
+  const auto i = static_cast<size_t>(index);
+  return known_[i] == 0 || !same_sight(shown_[i], frame[i]);
+}
+
+std::string ScreenEncoder::sgr(const CellLook* from, const CellLook& to) const {
+  // Terminfo can switch an attribute on but not off: only a reset does.
+  const bool reset = from == nullptr || (from->bold && !to.bold) || (from->dim && !to.dim) ||
+                     (from->blink && !to.blink) || (from->reverse && !to.reverse);
+  const CellLook none;
+  const CellLook& was = reset ? none : *from;
+  std::string s = reset ? caps_.sgr0 : std::string();
+  if (to.bold && !was.bold) s += caps_.bold;
+  if (to.dim && !was.dim) s += caps_.dim;
+  if (to.blink && !was.blink) s += caps_.blink;
+  if (to.reverse && !was.reverse) s += caps_.rev;
+  if (caps_.colour) {
+    if (reset || to.fg != from->fg) s += caps_.setaf(to.fg);
+    if (reset || to.bg != from->bg) s += caps_.setab(to.bg);
+  }
+  return MergeSgr(s);
+}
+
+std::string ScreenEncoder::pen_for(const CellLook* pen, const ShownCell& want, CellLook& after,
+                                   const CellLook* next) const {
+  if (want.ch != U' ') {
+    after = want.look;
+    return pen != nullptr && *pen == want.look ? std::string() : sgr(pen, want.look);
+  }
+  // A blank needs only its ground. Where the colours must change anyway,
+  // the foreground of the text that follows saves changing them again.
+  if (pen != nullptr && Ground(*pen) == Ground(want.look)) {
+    after = *pen;
+    return {};
+  }
+  std::string best = sgr(pen, want.look);
+  after = want.look;
+  size_t best_cost = best.size() + (next != nullptr ? sgr(&after, *next).size() : 0);
+  auto consider = [&](CellLook look) {
+    look.bg = Ground(want.look);
+    std::string s = sgr(pen, look);
+    const size_t cost = s.size() + (next != nullptr ? sgr(&look, *next).size() : 0);
+    if (cost < best_cost) {
+      best = std::move(s);
+      best_cost = cost;
+      after = look;
+    }
+  };
+  if (caps_.colour && !want.look.reverse) {
+    if (next != nullptr && !next->reverse) consider(*next);
+    if (pen != nullptr && !pen->reverse) consider(*pen);
+  }
+  return best;
+}
+
+const CellLook* ScreenEncoder::text_after(const std::vector<ShownCell>& frame, int row,
+                                          int col) const {
+  const size_t first = static_cast<size_t>(row) * static_cast<size_t>(width_);
+  for (int x = col; x < width_; ++x) {
+    const ShownCell& cell = frame[first + static_cast<size_t>(x)];
+    if (cell.ch != U' ') return &cell.look;
+  }
+  return nullptr;
+}
+
+std::string ScreenEncoder::move(const Position& from, int row, int col) const {
+  std::string best = caps_.cup(row, col);
+  if (!from.known) return best;
+  if (from.pending_wrap) {
+    // Where the cursor stands is up to the terminal until a carriage return.
+    if (!caps_.cr.empty()) {
+      Keep(best, caps_.cr + move(Position{true, from.row, 0, false}, row, col));
+    }
+    return best;
+  }
+  // Along a row, from column c.
+  auto along = [&](int c) -> std::optional<std::string> {
+    if (c == col) return std::string();
+    std::optional<std::string> b;
+    auto take = [&](std::string s) {
+      if (!b || s.size() < b->size()) b = std::move(s);
+    };
+    if (caps_.hpa) take(caps_.hpa(col));
+    if (col > c) {
+      if (caps_.cuf) take(caps_.cuf(col - c));
+      if (!caps_.cuf1.empty() && col - c <= 4) take(Times(caps_.cuf1, col - c));
+    } else {
+      if (caps_.cub) take(caps_.cub(c - col));
+      if (!caps_.cub1.empty() && c - col <= 4) take(Times(caps_.cub1, c - col));
+    }
+    if (!caps_.cr.empty()) {
+      if (col == 0) {
+        take(caps_.cr);
+      } else {
+        if (caps_.cuf) take(caps_.cr + caps_.cuf(col));
+        if (!caps_.cuf1.empty() && col <= 4) take(caps_.cr + Times(caps_.cuf1, col));
+      }
+    }
+    return b;
+  };
+  auto consider = [&](const std::string& vertical, int c) {
+    if (auto rest = along(c)) Keep(best, vertical + *rest);
+  };
+  if (row == from.row) {
+    consider("", from.col);
+    return best;
+  }
+  if (caps_.vpa) consider(caps_.vpa(row), from.col);
+  if (row > from.row && caps_.cud) consider(caps_.cud(row - from.row), from.col);
+  if (row < from.row && caps_.cuu) consider(caps_.cuu(from.row - row), from.col);
+  // A carriage return and line feeds: the line feed may bring a carriage
+  // return of its own (onlcr), which the first one makes harmless.
+  if (row > from.row && row - from.row <= 3 && !caps_.cr.empty() && !caps_.ind.empty()) {
+    consider(caps_.cr + Times(caps_.ind, row - from.row), 0);
+  }
+  return best;
+}
+
+void ScreenEncoder::put_move(std::string& out, int row, int col) {
+  if (cursor_.known && !cursor_.pending_wrap && cursor_.row == row && cursor_.col == col) return;
+  if (!caps_.msgr && pen_known_ && HasAttributes(pen_)) {
+    out += caps_.sgr0;
+    pen_known_ = false;
+  }
+  out += move(cursor_, row, col);
+  cursor_ = Position{true, row, col, false};
+}
+
+void ScreenEncoder::wrote_up_to(int row, int col_end) {
+  if (col_end < width_) {
+    cursor_ = Position{true, row, col_end, false};
+  } else if (!caps_.am) {
+    cursor_ = Position{true, row, width_ - 1, false};
+  } else if (caps_.xenl) {
+    cursor_ = Position{true, row, width_ - 1, true};
+  } else if (row + 1 < height_) {
+    cursor_ = Position{true, row + 1, 0, false};
+  } else {
+    cursor_ = Position{};
+  }
+}
+
+void ScreenEncoder::put_cells(std::string& out, const std::vector<ShownCell>& frame, int row,
+                              int col, int count, const std::string& body) {
+  const size_t first = static_cast<size_t>(row) * static_cast<size_t>(width_);
+  CellLook after;
+  out += pen_for(pen_known_ ? &pen_ : nullptr, frame[first + static_cast<size_t>(col)], after,
+                 text_after(frame, row, col));
+  pen_ = after;
+  pen_known_ = true;
+  int end = col + count;
+  const bool bottom_right = row == height_ - 1 && end == width_ && caps_.am && !caps_.xenl;
+  if (bottom_right && !caps_.rmam.empty() && !caps_.smam.empty()) {
+    // Writing the last cell would scroll the screen, unless wrapping is off.
+    out += caps_.rmam + body + caps_.smam;
+    for (int x = col; x < end; ++x) {
+      shown_[first + static_cast<size_t>(x)] = ShownCell{frame[first + static_cast<size_t>(x)].ch, pen_};
+      known_[first + static_cast<size_t>(x)] = 1;
+    }
+    cursor_ = Position{true, row, width_ - 1, false};
+    return;
+  }
+  if (bottom_right) {
+    // No way to write it without scrolling: that one cell stays unknown.
+    --end;
+    if (end == col) return;
+    out += Times(Utf8(frame[first + static_cast<size_t>(col)].ch), end - col);
+  } else {
+    out += body;
+  }
+  for (int x = col; x < end; ++x) {
+    shown_[first + static_cast<size_t>(x)] = ShownCell{frame[first + static_cast<size_t>(x)].ch, pen_};
+    known_[first + static_cast<size_t>(x)] = 1;
+  }
+  wrote_up_to(row, end);
+}
+
+size_t ScreenEncoder::bridge_cost(const std::vector<ShownCell>& frame, int row, int from,
+                                  int to) const {
+  const size_t first = static_cast<size_t>(row) * static_cast<size_t>(width_);
+  std::optional<CellLook> pen;
+  if (pen_known_) pen = pen_;
+  size_t cost = 0;
+  for (int x = from; x < to; ++x) {
+    const ShownCell& cell = frame[first + static_cast<size_t>(x)];
+    CellLook after;
+    cost += pen_for(pen ? &*pen : nullptr, cell, after, text_after(frame, row, x)).size() +
+            Utf8(cell.ch).size();
+    pen = after;
+  }
+  return cost;
+}
+
+void ScreenEncoder::arrive(std::string& out, const std::vector<ShownCell>& frame, int row,
+                           int col) {
+  if (cursor_.known && !cursor_.pending_wrap && cursor_.row == row && cursor_.col == col) return;
+  const std::string way = move(cursor_, row, col);
+  if (cursor_.known && !cursor_.pending_wrap && cursor_.row == row && cursor_.col < col &&
+      bridge_cost(frame, row, cursor_.col, col) < way.size()) {
+    // Rewriting what is there is shorter than stepping over it.
+    for (int x = cursor_.col; x < col; ++x) {
+      const ShownCell& cell = frame[static_cast<size_t>(row * width_ + x)];
+      put_cells(out, frame, row, x, 1, Utf8(cell.ch));
+    }
+    return;
+  }
+  put_move(out, row, col);
+}
+
+void ScreenEncoder::encode_row(std::string& out, const std::vector<ShownCell>& frame, int row) {
+  const int w = width_;
+  const size_t first = static_cast<size_t>(row) * static_cast<size_t>(w);
+  int last = -1;
+  for (int x = 0; x < w; ++x) {
+    if (changed(frame, static_cast<int>(first) + x)) last = x;
+  }
+  for (int x = 0; x <= last;) {
+    if (!changed(frame, static_cast<int>(first) + x)) {
+      ++x;
+      continue;
+    }
+    arrive(out, frame, row, x);
+    const ShownCell& cell = frame[first + static_cast<size_t>(x)];
+    // The run of cells one write can give, up to its last changed cell.
+    int alike = x + 1;
+    while (alike < w && WrittenAlike(frame[first + static_cast<size_t>(alike)], cell)) ++alike;
+    int end = x + 1;
+    for (int j = x; j < alike; ++j) {
+      if (changed(frame, static_cast<int>(first) + j)) end = j + 1;
+    }
+    const int count = end - x;
+    const std::string ch = Utf8(cell.ch);
+    std::string body = Times(ch, count);
+    // Only an ASCII character: tmux, for one, repeats nothing else.
+    if (caps_.rep && count >= 2 && cell.ch < 0x80) Keep(body, caps_.rep(ch, count));
+
+    const bool erasable = cell.ch == U' ' && caps_.bce && caps_.colour;
+    CellLook after;
+    const std::string pen =
+        pen_for(pen_known_ ? &pen_ : nullptr, cell, after, text_after(frame, row, x));
+    auto erased = [&](int upto, const std::string& how) {
+      out += pen + how;
+      pen_ = after;
+      pen_known_ = true;
+      for (int j = x; j < upto; ++j) {
+        shown_[first + static_cast<size_t>(j)] = ShownCell{U' ', pen_};
+        known_[first + static_cast<size_t>(j)] = 1;
+      }
+      // The cursor stays where it was.
+    };
+    if (erasable && alike == w && !caps_.el.empty() && caps_.el.size() <= body.size()) {
+      erased(w, caps_.el);
+      break;
+    }
+    if (erasable && caps_.ech && count >= 2) {
+      int next = -1;
+      for (int j = end; j <= last && next < 0; ++j) {
+        if (changed(frame, static_cast<int>(first) + j)) next = j;
+      }
+      const std::string by_erase = caps_.ech(count);
+      size_t erase_cost = by_erase.size();
+      size_t write_cost = body.size();
+      if (next >= 0) {
+        erase_cost += move(Position{true, row, x, false}, row, next).size();
+        write_cost += move(Position{true, row, end, false}, row, next).size();
+      }
+      if (erase_cost < write_cost) {
+        erased(end, by_erase);
+        x = end;
+        continue;
+      }
+    }
+    put_cells(out, frame, row, x, count, body);
+    x = end;
+  }
+}
+
+std::string ScreenEncoder::encode(const std::vector<ShownCell>& frame, const CursorWish& cursor) {
+  std::string out;
+  const size_t cells = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+  if (frame.size() != cells) return out;
+  std::vector<ShownCell> want(cells);
+  for (size_t i = 0; i < cells; ++i) want[i] = normalised(frame[i]);
+
+  if (!cursor.visible && cursor_shown_ != 0 && !caps_.civis.empty()) {
+    out += caps_.civis;
+    cursor_shown_ = 0;
+  }
+  if (must_clear_) {
+    must_clear_ = false;
+    if (!caps_.clear.empty()) {
+      // Clear to the ground most of the frame has, where clearing can.
+      const bool coloured_clear = caps_.bce && caps_.colour;
+      if (coloured_clear) {
+        std::array<int, 16> count{};
+        for (const ShownCell& c : want) {
+          if (c.ch == U' ') ++count[static_cast<size_t>(Ground(c.look) & 15)];
+        }
+        const auto most = std::max_element(count.begin(), count.end()) - count.begin();
+        ShownCell ground;  // black, when the frame has no blank at all
+        for (const ShownCell& c : want) {
+          if (c.ch == U' ' && Ground(c.look) == most) {
+            ground = c;
+            break;
+          }
+        }
+        CellLook after;
+        out += pen_for(pen_known_ ? &pen_ : nullptr, ground, after, nullptr);
+        pen_ = after;
+        pen_known_ = true;
+      } else if (!pen_known_ || HasAttributes(pen_)) {
+        // Otherwise the screen clears to the terminal's own colours.
+        out += caps_.sgr0;
+        pen_ = CellLook{};
+        pen_known_ = !caps_.colour;
+      }
+      out += caps_.clear;
+      cursor_ = Position{true, 0, 0, false};
+      // Without colours, the terminal's own colours are the frame's ground
+      // 0; with colours, cleared cells are known only where clearing uses
+      // the current background.
+      if (coloured_clear || !caps_.colour) {
+        const CellLook ground = coloured_clear ? pen_ : CellLook{};
+        std::fill(shown_.begin(), shown_.end(), ShownCell{U' ', ground});
+        std::fill(known_.begin(), known_.end(), 1);
+      }
+    }
+  }
+  for (int row = 0; row < height_; ++row) encode_row(out, want, row);
+  if (cursor.visible) {
+    put_move(out, cursor.row, cursor.col);
+    if (cursor_shown_ != 1 && !caps_.cnorm.empty()) {
+      out += caps_.cnorm;
+      cursor_shown_ = 1;
+    }
+  }
+  return out;
+}
+
+}  // namespace platform::terminal_detail
