@@ -60,6 +60,18 @@ class RenderedScreen(pyte.Screen if pyte else object):
         for x in range(self.cursor.x, self.cursor.x + count):
             line[x] = self.cursor.attrs
 
+    # REP (CSI n b), which xterm's terminfo entry offers: the character
+    # drawn last, n more times. pyte does not know it.
+    def draw(self, data):
+        super().draw(data)
+        if data:
+            self.last_drawn = data[-1]
+
+    def repeat_last(self, count=None, *args, **kwargs):
+        last = getattr(self, "last_drawn", None)
+        if last is not None:
+            self.draw(last * max(count or 1, 1))
+
     def debug(self, *args, **kwargs):
         self.skipped += 1
 
@@ -71,7 +83,7 @@ if pyte:
     class RenderingStream(pyte.ByteStream):
         # Window operations (the title stack) and the keypad modes change
         # nothing on the screen; pyte does not know them.
-        csi = {**pyte.ByteStream.csi, "t": "no_change"}
+        csi = {**pyte.ByteStream.csi, "t": "no_change", "b": "repeat_last"}
         escape = {**pyte.ByteStream.escape, "=": "no_change", ">": "no_change"}
 
 

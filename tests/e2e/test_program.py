@@ -19,10 +19,9 @@ MENU = (15, 5)  # white on magenta
 
 
 def menu_bar_row(screen, top=1, left=1):
-    """The row of the main menu (10 to 15) that holds the highlight bar."""
-    rows = [r for r in range(11, 15)
-            if (screen.cell(top + r - 1, left + 19).fg, screen.cell(top + r - 1, left + 19).bg)
-            == BAR]
+    """The row of the main menu (10 to 15) that holds the highlight bar:
+    its ground, since the cell looked at is a blank."""
+    rows = [r for r in range(11, 15) if screen.cell(top + r - 1, left + 19).bg == BAR[1]]
     return rows[0] if len(rows) == 1 else None
 
 
@@ -70,7 +69,8 @@ class MainMenu(ProgramTest):
         self.assertEqual(cursor, "0", "the cursor stays hidden")
         pane.keys("Down")
         screen = pane.wait_for(lambda s: menu_bar_row(s) == 12)
-        self.assertEqual((screen.cell(11, 20).fg, screen.cell(11, 20).bg), MENU)
+        self.assertEqual(screen.cell(11, 20).bg, MENU[1])
+        self.assertEqual((screen.cell(11, 24).fg, screen.cell(11, 24).bg), MENU)
         pane.keys("Up")
         self.assert_shows(pane, "shell_main_menu")
 
