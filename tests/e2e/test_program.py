@@ -302,6 +302,28 @@ class WithoutTerminal(ProgramTest):
 
 
 class Suspend(ProgramTest):
+    def assert_shell_colours(self, screen):
+        """The shell writes in its own colours, not in the program's last."""
+        stopped = [row for row in screen.rows if "Stopped" in "".join(c.ch for c in row)][0]
+        self.assertEqual({(c.fg, c.bg, c.bold) for c in stopped if c.ch != " "},
+                         {(None, None, False)})
+
+    def test_ctrl_z_without_an_alternate_screen(self):
+        # The Linux console has none: the program's screen stays, the shell
+        # goes on below it in its own colours, fg paints the screen again.
+        pane = Pane()
+        self.addCleanup(pane.close)
+        pane.start_interactive_shell("linux")
+        pane.literal(f"{PROGRAM}\n")
+        self.assert_shows(pane, "shell_main_menu", colours=8)
+        pane.raw(b"\x1a")
+        screen = pane.wait_for(lambda s: "Stopped" in str(s), what="the stopped job")
+        self.assert_shell_colours(screen)
+        pane.literal("fg\n")
+        self.assert_shows(pane, "shell_main_menu", colours=8)
+        pane.raw(b"\x1b[21~")  # F10
+        pane.wait_for(lambda s: CREDIT_LINE in s.lines(), what="the credit line")
+
     def test_ctrl_z_gives_the_shell_back_and_fg_redraws(self):
         pane = Pane()
         self.addCleanup(pane.close)
@@ -314,6 +336,7 @@ class Suspend(ProgramTest):
         pane.keys("C-z")
         screen = pane.wait_for(lambda s: "Stopped" in str(s), what="the stopped job")
         self.assertFalse(any(c.bg == 4 for row in screen.rows for c in row))
+        self.assert_shell_colours(screen)
         pane.literal(f"stty -g > {pane.dir}/during; fg\n")
         screen = pane.wait_for(lambda s: menu_bar_row(s) == 12, what="the menu after fg")
         self.assertEqual(screen.text(1, 1, 13), "  F1-ПОМОЩЬ  ")
