@@ -341,18 +341,32 @@ void ScreenEncoder::encode_row(std::string& out, const std::vector<ShownCell>& f
     }
     arrive(out, frame, row, x);
     const ShownCell& cell = frame[first + static_cast<size_t>(x)];
-    // The run of cells one write can give, up to its last changed cell.
+    // The cells one write can give: those that changed next to each other,
+    // or, where the character can be repeated (or erased) in one
+    // sequence, on to the last changed cell of the run.
     int alike = x + 1;
     while (alike < w && WrittenAlike(frame[first + static_cast<size_t>(alike)], cell)) ++alike;
     int end = x + 1;
-    for (int j = x; j < alike; ++j) {
-      if (changed(frame, static_cast<int>(first) + j)) end = j + 1;
+    while (end < alike && changed(frame, static_cast<int>(first) + end)) ++end;
+    int reach = end;
+    for (int j = end; j < alike; ++j) {
+      if (changed(frame, static_cast<int>(first) + j)) reach = j + 1;
+    }
+    const std::string ch = Utf8(cell.ch);
+    // Only an ASCII character: tmux, for one, repeats nothing else.
+    const bool repeatable = caps_.rep && cell.ch < 0x80;
+    std::string body = Times(ch, end - x);
+    if (repeatable && end - x >= 2) Keep(body, caps_.rep(ch, end - x));
+    if (repeatable && reach > end) {
+      // On through the unchanged cells, or a move over them and the rest.
+      const std::string longer = caps_.rep(ch, reach - x);
+      const size_t step_over = move(Position{true, row, end, false}, row, end + 1).size();
+      if (longer.size() <= body.size() + step_over) {
+        body = longer;
+        end = reach;
+      }
     }
     const int count = end - x;
-    const std::string ch = Utf8(cell.ch);
-    std::string body = Times(ch, count);
-    // Only an ASCII character: tmux, for one, repeats nothing else.
-    if (caps_.rep && count >= 2 && cell.ch < 0x80) Keep(body, caps_.rep(ch, count));
 
     const bool erasable = cell.ch == U' ' && caps_.bce && caps_.colour;
     CellLook after;
@@ -372,21 +386,28 @@ void ScreenEncoder::encode_row(std::string& out, const std::vector<ShownCell>& f
       erased(w, caps_.el);
       break;
     }
-    if (erasable && caps_.ech && count >= 2) {
-      int next = -1;
-      for (int j = end; j <= last && next < 0; ++j) {
-        if (changed(frame, static_cast<int>(first) + j)) next = j;
-      }
-      const std::string by_erase = caps_.ech(count);
+    if (erasable && caps_.ech && reach - x >= 2) {
+      // Erasing does not care what is there: on to the run's last change.
+      auto next_change = [&](int from) {
+        for (int j = from; j <= last; ++j) {
+          if (changed(frame, static_cast<int>(first) + j)) return j;
+        }
+        return -1;
+      };
+      const std::string by_erase = caps_.ech(reach - x);
       size_t erase_cost = by_erase.size();
-      size_t write_cost = body.size();
-      if (next >= 0) {
+      if (const int next = next_change(reach); next >= 0) {
         erase_cost += move(Position{true, row, x, false}, row, next).size();
+      }
+      size_t write_cost = body.size();
+      if (const int next = next_change(end); next >= 0) {
         write_cost += move(Position{true, row, end, false}, row, next).size();
+        // and the blanks still to write up to the run's end
+        for (int j = next; j < reach; ++j) write_cost += changed(frame, static_cast<int>(first) + j);
       }
       if (erase_cost < write_cost) {
-        erased(end, by_erase);
-        x = end;
+        erased(reach, by_erase);
+        x = reach;
         continue;
       }
     }
