@@ -784,7 +784,6 @@ def measure_session(program, scratch):
         if check is not None:
             check(p.screen)
         sizes.append(len(answer))
-    peak_kb = None
     answer, _ = p.key(keys["F10"])
     if p.wait() != 0:
         raise BenchError("exit status of the traced session")
@@ -794,9 +793,7 @@ def measure_session(program, scratch):
     # them a carriage return before each line feed).
     session_bytes = sum(sizes[:-1])
     if b"".join(writes)[:session_bytes] != bytes(p.output[:session_bytes]):
-        joined = b"".join(writes)
-        at = next(i for i in range(session_bytes) if joined[i] != p.output[i])
-        raise BenchError(f"what strace saw written is not what the terminal received, from byte {at}: {joined[at-20:at+20]!r} / {bytes(p.output[at-20:at+20])!r}")
+        raise BenchError("what strace saw written is not what the terminal received")
 
     # Each write to its step, by where it starts in the output.
     bounds = []
@@ -881,7 +878,8 @@ MENU_ITEMS = ["Ввод параметров генераторов и лини�
 def measure_peers(scratch):
     """Debian's dialog and whiptail doing what threephase does: a menu of
     the same four items (its first screen, one Down), a form of five
-    fields (its first screen) and a text of results paged on (PgDn)."""
+    fields opened from that menu (Enter) and a text of results paged on
+    (PgDn)."""
     peers = {}
     items = []
     for n, item in enumerate(MENU_ITEMS, 1):
@@ -904,8 +902,10 @@ def measure_peers(scratch):
         got["textbox"] = peer_run([path, "--textbox", text, "24", "80"] +
                                   (["--scrolltext"] if tool == "whiptail" else []), ["PgDn"])
         if tool == "dialog":
-            got["form"] = peer_run([path, "--form", "Параметры генераторов и линии", "14", "40", "5"]
-                                   + fields, [], "Rл, Ом")
+            # The form opens from the menu, as threephase's does, over what
+            # the menu left.
+            got["form"] = peer_run(menu + ["--and-widget", "--form", "Параметры генераторов и линии",
+                                           "13", "67", "5"] + fields, ["Enter"], MENU_ITEMS[1])
         peers[tool] = got
     return peers
 
@@ -931,17 +931,21 @@ def measure_menu(program, moves, idle, scratch):
     timing = {}
     steps = [("Down", main_menu(2)), ("Up", main_menu(1))] * ((moves + 1) // 2)
     drive(p, steps[:moves], timing)
-    switches0 = p.status_field("voluntary_ctxt_switches") + p.status_field("nonvoluntary_ctxt_switches")
-    ticks0 = p.cpu_ticks()
+    def switches():
+        return p.status_field("voluntary_ctxt_switches") + p.status_field("nonvoluntary_ctxt_switches")
+
+    # Context switches first, untraced: attaching strace switches too.
+    switches0, ticks0 = switches(), p.cpu_ticks()
+    idle_bytes, _ = p.burst(first_timeout=idle)
+    switched, ticks = switches() - switches0, p.cpu_ticks() - ticks0
     waited = time.monotonic()
     calls = count_syscalls(p.pid, idle, scratch)
     waited = time.monotonic() - waited
-    idle_bytes, _ = p.burst(first_timeout=0.1)
-    switches1 = p.status_field("voluntary_ctxt_switches") + p.status_field("nonvoluntary_ctxt_switches")
-    ticks = p.cpu_ticks() - ticks0
+    more_bytes, _ = p.burst(first_timeout=0.1)
+    idle_bytes += more_bytes
     end(p)
     return {"moves": timing["Down"] + timing.get("Up", []), "idle_s": waited, "idle_calls": calls,
-            "idle_switches": switches1 - switches0, "idle_ticks": ticks, "idle_bytes": len(idle_bytes)}
+            "idle_switches": switched, "idle_ticks": ticks, "idle_bytes": len(idle_bytes)}
 
 
 def measure_start(program, runs):
@@ -1050,7 +1054,9 @@ def per_cell(b, cells):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", help="a build directory made beforehand")
-    parser.add_argument("--idle", type=float, default=30.0, help="seconds of waiting in the menu")
+    parser.add_argument("--idle", type=float, default=30.0,
+                        help="seconds of waiting in the menu, once counting context switches, "
+                             "once system calls")
     parser.add_argument("--runs", type=int, default=9, help="starts, and keys of each timed kind")
     parser.add_argument("--soak-keys", type=int, default=1_000_000)
     args = parser.parse_args()
@@ -1126,7 +1132,7 @@ def main():
                [("dialog --menu", peer("dialog", "menu", 1)),
                 ("whiptail --menu", peer("whiptail", "menu", 1))])
     output_row("opening the source form (every animation frame)", STEP_SOURCE_FORM,
-               [("dialog --form", peer("dialog", "form", 0))])
+               [("dialog --form from its menu", peer("dialog", "form", 1))])
     output_row("opening the results, page A", STEP_RESULTS, [])
     output_row("turning a results page (PgDn, phase A to B)", STEP_PAGE,
                [("whiptail --textbox", peer("whiptail", "textbox", 1)),
@@ -1136,8 +1142,8 @@ def main():
 
     other = []
     other.append(("idle in the main menu", f"{menu['idle_calls']} system calls in {menu['idle_s']:.1f} s",
-                  f"strace -c; {menu['idle_switches']} context switches, {menu['idle_ticks']} ticks of "
-                  f"CPU, {menu['idle_bytes']} B written"))
+                  f"strace -c; before it, untraced, {menu['idle_switches']} context switches and "
+                  f"{menu['idle_ticks']} ticks of CPU in as long; {menu['idle_bytes']} B written"))
     other.append(("time: start to the first complete screen", spread(start_times), ""))
     other.append(("time: Down/Up in the main menu to the end of the answer", spread(menu["moves"]), ""))
     other.append(("time: PgDn in the results to the end of the answer", spread(pages), ""))
