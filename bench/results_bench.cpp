@@ -5,17 +5,16 @@
 #include <string>
 
 #include "calc/circuit_solver.h"
-#include "results/format_mask.h"
-#include "shell/circuit_data.h"
+#include "model/circuit_rules.h"
+#include "model/format_mask.h"
+#include "model/result_pages.h"
 
 namespace {
 
 void SetUpCircuit() {
-  shell::CircuitData& c = shell::circuit;
-  c = shell::CircuitData{};
-  constexpr float kFactors[12] = {1e-10f, 0.5f, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  for (int k = 1; k <= 12; ++k) c.LoadFactor[k] = kFactors[k - 1];
-  c.Pi = 3.1415926f;
+  model::CircuitData& c = model::circuit;
+  c = model::CircuitData{};
+  model::SetCircuitConstants(c);
   c.SourceEmf = 220;
   c.LineR = 0.5f;
   c.LineX = 0.8f;
@@ -34,18 +33,18 @@ void SetUpCircuit() {
 
 void BM_ResultsStep(benchmark::State& state) {
   SetUpCircuit();
-  const shell::CircuitData& c = shell::circuit;
+  const model::CircuitData& c = model::circuit;
   for (auto _ : state) {
     calc::PrepareCircuit();
     for (int16_t k = 1; k <= 12; ++k) calc::SolveLoadFactor(k);
     size_t chars = 0;
-    for (int p = 0; p < 4; ++p) {
-      const char* voltage_mask = p == 3 ? "####.###" : "#####.##";
+    for (const model::ResultPage& page : model::RESULT_PAGES) {
+      const int q = page.quantity;
       for (int k = 1; k <= 12; ++k) {
-        chars += results::FormatMask(c.UResult[2 * p + 1][k], voltage_mask).size();
-        chars += results::FormatMask(c.UResult[2 * p + 2][k], "####.###").size();
-        chars += results::FormatMask(c.IResult[2 * p + 1][k], "#####.##").size();
-        chars += results::FormatMask(c.IResult[2 * p + 2][k], "####.###").size();
+        chars += model::FormatMask(c.UResult[q][k], page.voltage_mask).size();
+        chars += model::FormatMask(c.UResult[q + 1][k], model::ANGLE_MASK).size();
+        chars += model::FormatMask(c.IResult[q][k], model::CURRENT_MASK).size();
+        chars += model::FormatMask(c.IResult[q + 1][k], model::ANGLE_MASK).size();
       }
     }
     benchmark::DoNotOptimize(chars);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "calc/complex_functions.h"
-#include "shell/circuit_data.h"
+#include "model/circuit_data.h"
 
 namespace calc {
 namespace {
@@ -35,13 +35,31 @@ Complex Emf(float magnitude, float angle) {
 // A series circuit: resistor, the capacitor's loss resistance and the
 // coil's own resistance; the coil counts positive, the capacitor negative.
 Complex LoadCircuit(float r, float xc, float xl, float rint) {
-  return {static_cast<float>(shell::CAP_LOSS_TANGENT * xc + r + rint), Sub(xl, xc)};
+  return {static_cast<float>(model::CAP_LOSS_TANGENT * xc + r + rint), Sub(xl, xc)};
+}
+
+// A phasor into quantity q (magnitude) and q + 1 (angle, degrees) of row k.
+void StorePhasor(model::ResultTable& table, int16_t q, int16_t k, const Complex& z) {
+  table[q][k] = FNAmod(z.re, z.im);
+  const float radians = FNAarg(z.re, z.im);
+  table[q + 1][k] = static_cast<float>(180 * double{radians} / model::circuit.Pi);
+}
+
+// One phase: the current its EMF less the star-point displacement drives
+// through the whole phase, and the voltage that current makes across the
+// load alone.
+void SolvePhase(const Complex& drive, const Complex& z_phase, const Complex& z_load, int16_t q,
+                int16_t k, Complex& current, Complex& voltage) {
+  current = Div(drive, z_phase);
+  voltage = Mul(current, z_load);
+  StorePhasor(model::circuit.UResult, q, k, voltage);
+  StorePhasor(model::circuit.IResult, q, k, current);
 }
 
 }  // namespace
 
 void PrepareCircuit() {
-  const shell::CircuitData& c = shell::circuit;
+  const model::CircuitData& c = model::circuit;
   SolverState& s = solver;
   s.Zline = {c.LineR, c.LineX};
   s.Zn = {c.NeutralR, c.NeutralX};
@@ -59,10 +77,8 @@ void PrepareCircuit() {
 }
 
 void SolveLoadFactor(int16_t k) {
-  shell::CircuitData& c = shell::circuit;
+  const model::CircuitData& c = model::circuit;
   SolverState& s = solver;
-  auto& u = c.UResult;
-  auto& i = c.IResult;
   const double beta = c.LoadFactor[k];
 
   s.ZA = {Add(s.Zp.re / beta, c.LineR), Add(s.Zp.im / beta, c.LineX)};
@@ -78,45 +94,20 @@ void SolveLoadFactor(int16_t k) {
   y = Accumulate(Reciprocal(s.Zn), y);
 
   s.UnN = Div(a, y);
-  u[7][k] = FNAmod(s.UnN.re, s.UnN.im);
-  u[8][k] = FNAarg(s.UnN.re, s.UnN.im);
+  StorePhasor(model::circuit.UResult, model::Q_NEUTRAL, k, s.UnN);
 
   const Complex da = {Sub(s.EA.re, s.UnN.re), Sub(s.EA.im, s.UnN.im)};
   const Complex db = {Sub(s.EB.re, s.UnN.re), Sub(s.EB.im, s.UnN.im)};
   const Complex dc = {Sub(s.EC.re, s.UnN.re), Sub(s.EC.im, s.UnN.im)};
 
-  s.IA = Div(da, s.ZA);
   // Phase A's load alone: its total impedance less the line wire.
-  s.UA = Mul(s.IA, {Sub(s.ZA.re, c.LineR), Sub(s.ZA.im, c.LineX)});
-  u[1][k] = FNAmod(s.UA.re, s.UA.im);
-  u[2][k] = FNAarg(s.UA.re, s.UA.im);
-  s.IN = s.IA;
-  i[1][k] = FNAmod(s.IA.re, s.IA.im);
-  i[2][k] = FNAarg(s.IA.re, s.IA.im);
+  const Complex za_load = {Sub(s.ZA.re, c.LineR), Sub(s.ZA.im, c.LineX)};
+  SolvePhase(da, s.ZA, za_load, model::Q_PHASE_A, k, s.IA, s.UA);
+  SolvePhase(db, s.ZB, s.Zp, model::Q_PHASE_B, k, s.IB, s.UB);
+  SolvePhase(dc, s.ZB, s.Zp, model::Q_PHASE_C, k, s.IC, s.UC);
 
-  s.IB = Div(db, s.ZB);
-  s.UB = Mul(s.IB, s.Zp);
-  u[3][k] = FNAmod(s.UB.re, s.UB.im);
-  u[4][k] = FNAarg(s.UB.re, s.UB.im);
-  s.IN = Accumulate(s.IB, s.IN);
-  i[3][k] = FNAmod(s.IB.re, s.IB.im);
-  i[4][k] = FNAarg(s.IB.re, s.IB.im);
-
-  s.IC = Div(dc, s.ZB);
-  s.UC = Mul(s.IC, s.Zp);
-  u[5][k] = FNAmod(s.UC.re, s.UC.im);
-  u[6][k] = FNAarg(s.UC.re, s.UC.im);
-  s.IN = Accumulate(s.IC, s.IN);
-  i[5][k] = FNAmod(s.IC.re, s.IC.im);
-  i[6][k] = FNAarg(s.IC.re, s.IC.im);
-
-  i[7][k] = FNAmod(s.IN.re, s.IN.im);
-  i[8][k] = FNAarg(s.IN.re, s.IN.im);
-
-  for (int q = 2; q <= 8; q += 2) {
-    u[q][k] = static_cast<float>(180 * double{u[q][k]} / c.Pi);
-    i[q][k] = static_cast<float>(180 * double{i[q][k]} / c.Pi);
-  }
+  s.IN = Accumulate(s.IC, Accumulate(s.IB, s.IA));
+  StorePhasor(model::circuit.IResult, model::Q_NEUTRAL, k, s.IN);
 }
 
 }  // namespace calc

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/circuit_data.h"
+#include "model/circuit_data.h"
 
 namespace calc {
 
@@ -13,7 +13,7 @@ float FNAmod(float a, float b) {
 
 float FNAarg(float x, float y) {
   const double re = x, im = y;
-  const double pi = shell::circuit.Pi;
+  const double pi = model::circuit.Pi;
   // Each rule that holds replaces what the earlier ones gave; the order
   // matters for the last two.
   double r = 0;

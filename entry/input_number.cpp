@@ -1,5 +1,6 @@
 #include "entry/input_number.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/backend.h"
@@ -19,10 +20,25 @@ const std::string& Marker() {
   return kMarker;
 }
 
-bool IsNumberChar(const platform::Key& key) {
-  if (key.size() != 1) return false;
+// The character a key offers to the text, or 0. A comma is the point
+// typed the Russian way and enters the text as the point.
+char NumberChar(const platform::Key& key) {
+  if (key.size() != 1) return 0;
   const char c = key[0];
-  return (c >= '0' && c <= '9') || c == '.' || c == '-';
+  if (c == ',') return '.';
+  return (c >= '0' && c <= '9') || c == '.' || c == '-' ? c : 0;
+}
+
+// Writes into the cell, never over the current window's right frame: a
+// four-character number with its marker may reach it in a narrow window.
+void WriteCell(const int16_t& row, const int16_t& col, std::string_view text) {
+  const int n = screen::CurrentWindow();
+  if (n > 0) {
+    const int room = screen::win.WinWidth[n] - 1 - col;
+    if (room <= 0) return;
+    text = text.substr(0, std::min(text.size(), static_cast<size_t>(room)));
+  }
+  screen::WPrint(row, col, text);
 }
 
 // Row 25 only is on the screen; the bar's other 24 rows lie in display
@@ -36,6 +52,39 @@ void ShowMessageBar(std::string_view message) {
   screen::RemoveWindow();
 }
 
+// Typing, step 4: what cannot be taken is dropped without a sign.
+void OfferChar(const int16_t& row, const int16_t& col, char c) {
+  if (field.EntryText.size() >= static_cast<size_t>(EntryField::EntryMaxLength)) return;
+  if (c == '.' && field.EntryHasPoint != 0) return;
+  if (c == '-' && !field.EntryText.empty()) return;
+  field.EntryText += c;
+  if (c == '.') field.EntryHasPoint = 1;
+  WriteCell(row, col, field.EntryText + Marker());
+}
+
+// Typing, step 5. Two blanks wipe the old last character and the marker.
+void EraseChar(const int16_t& row, const int16_t& col) {
+  static const std::string kTwoBlanks = "  ";
+  if (field.EntryText.back() == '.') field.EntryHasPoint = 0;
+  field.EntryText.pop_back();
+  WriteCell(row, col, field.EntryText + kTwoBlanks);
+  WriteCell(row, col, field.EntryText + Marker());
+}
+
+// Rejecting, 1 to 7: the bar, then an empty cell to type in again.
+void RefuseNumber(const int16_t& row, const int16_t& col, float& value, Refusal refusal) {
+  static const std::string kTooLarge =
+      Cp866("Модуль вводимого значения не больше 999 !             <Esc>");
+  static const std::string kNegative =
+      Cp866("Вводимое значение должно быть ПОЛОЖИТЕЛЬНО !             <Esc>");
+  static const std::string kWipe = Cp866("▄    ");
+  ShowMessageBar(refusal == Refusal::TooLarge ? kTooLarge : kNegative);
+  field.EntryText.clear();
+  field.EntryHasPoint = 0;
+  value = 0;
+  WriteCell(row, col, kWipe);
+}
+
 }  // namespace
 
 float FNEntryValue(std::string_view text) {
@@ -47,64 +96,36 @@ float FNEntryValue(std::string_view text) {
   return read.ec == std::errc{} ? value : 0.0f;
 }
 
-void InputNumber(const int16_t& row, const int16_t& col, float& value, const int16_t& mode) {
-  static const std::string kTooLarge =
-      Cp866("Модуль вводимого значения не больше 999 !             <Esc>");
-  static const std::string kNegative =
-      Cp866("Вводимое значение должно быть ПОЛОЖИТЕЛЬНО !             <Esc>");
-  static const std::string kTwoBlanks = "  ";
-  static const std::string kWipe = Cp866("▄    ");
+Refusal FNRefusal(float value, int16_t mode) {
+  // Only the upper bound needs a test: four characters with the minus in
+  // front cannot go below -999.
+  if (value > EntryField::EntryMaxValue) return Refusal::TooLarge;
+  if (mode == 1 && value < 0) return Refusal::Negative;
+  return Refusal::None;
+}
 
+void InputNumber(const int16_t& row, const int16_t& col, float& value, const int16_t& mode) {
   // Typing a number, step 1.
   field.EntryText.clear();
   field.EntryHasPoint = 0;
-  screen::WPrint(row, col, Marker());
+  WriteCell(row, col, Marker());
   for (;;) {
     // 2.
     const platform::Key key = platform::keyboard.wait();
     // 3.
     if (key == platform::PlainKey(platform::kEnter)) {
       // Confirming, 1: the marker goes, the text stays as typed.
-      screen::WPrint(row, col, field.EntryText + " ");
+      WriteCell(row, col, field.EntryText + " ");
       // 2.
       value = FNEntryValue(field.EntryText);
-      // 3 to 5. Only the upper bound needs a test: four characters with
-      // the minus in front cannot go below -999.
-      const std::string* refusal = nullptr;
-      if (value > EntryField::EntryMaxValue) {
-        refusal = &kTooLarge;
-      } else if (mode == 1 && value < 0) {
-        refusal = &kNegative;
-      } else {
-        return;
-      }
-      // Rejecting, 1 to 5.
-      ShowMessageBar(*refusal);
-      // 6.
-      field.EntryText.clear();
-      field.EntryHasPoint = 0;
-      value = 0;
-      // 7.
-      screen::WPrint(row, col, kWipe);
-      continue;
-    }
-    // 4. What cannot be taken is dropped without a sign.
-    if (IsNumberChar(key)) {
-      const char c = key[0];
-      if (field.EntryText.size() >= static_cast<size_t>(EntryField::EntryMaxLength)) continue;
-      if (c == '.' && field.EntryHasPoint != 0) continue;
-      if (c == '-' && !field.EntryText.empty()) continue;
-      field.EntryText += c;
-      if (c == '.') field.EntryHasPoint = 1;
-      screen::WPrint(row, col, field.EntryText + Marker());
-      continue;
-    }
-    // 5. Two blanks wipe the old last character and the marker.
-    if (key == platform::PlainKey(platform::kBackspace) && !field.EntryText.empty()) {
-      if (field.EntryText.back() == '.') field.EntryHasPoint = 0;
-      field.EntryText.pop_back();
-      screen::WPrint(row, col, field.EntryText + kTwoBlanks);
-      screen::WPrint(row, col, field.EntryText + Marker());
+      // 3 to 5.
+      const Refusal refusal = FNRefusal(value, mode);
+      if (refusal == Refusal::None) return;
+      RefuseNumber(row, col, value, refusal);
+    } else if (const char c = NumberChar(key); c != 0) {
+      OfferChar(row, col, c);
+    } else if (key == platform::PlainKey(platform::kBackspace) && !field.EntryText.empty()) {
+      EraseChar(row, col);
     }
     // 6. Every other key is ignored.
   }

@@ -7,18 +7,24 @@
 #include <string>
 #include <string_view>
 
+#include "model/circuit_data.h"
+
 namespace entry {
 
 // The field is never entered twice at once, so one working state serves
 // every call.
 struct EntryField {
   static constexpr int16_t EntryMaxLength = 4;
-  static constexpr int16_t EntryMaxValue = 999;
-  std::string EntryText;  // only "0"-"9", "." and "-"
+  static constexpr int16_t EntryMaxValue = model::MAX_CELL_VALUE;
+  std::string EntryText;  // only "0"-"9", "." and "-"; a comma enters as "."
   int16_t EntryHasPoint = 0;
 };
 
 inline EntryField field;
+
+// What refuses a confirmed value: above 999, or negative in mode 1.
+enum class Refusal { None, TooLarge, Negative };
+Refusal FNRefusal(float value, int16_t mode);
 
 // mode 1: the value must not be negative; any other mode: any sign.
 // Returns only after Enter confirmed a value that passed; value is written

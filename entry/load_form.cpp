@@ -2,30 +2,27 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
-#include "entry/check_menu.h"
+#include "entry/entry_form.h"
 #include "entry/input_number.h"
 #include "entry/screen_frame.h"
-#include "entry/source_form.h"
 #include "help/help_windows.h"
+#include "model/circuit_rules.h"
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
-#include "screen/choice_menu.h"
 #include "screen/window_stack.h"
 #include "screen/window_text.h"
-#include "shell/circuit_data.h"
-#include "shell/incomplete_message.h"
 
 namespace entry {
 namespace {
 
-using platform::Cp866;
-using shell::circuit;
-using shell::CircuitData;
-using shell::work;
+using model::circuit;
+using model::CircuitData;
+using model::work;
 
-constexpr int16_t kTableCol = 6;
 constexpr int16_t kBranches = 2;
+constexpr int16_t kNotNegative = 1;
 
 // One load circuit: its table row and its four values.
 struct Branch {
@@ -42,146 +39,82 @@ constexpr std::array<Branch, kBranches> kBranch = {{
     {10, &CircuitData::Z2R, &CircuitData::Z2Xc, &CircuitData::Z2XL, &CircuitData::Z2Rint},
 }};
 
-void OpenFormWindow() {
-  static const std::array<std::string, 9> kTable = {
-      Cp866("╔═════╦═════════╤═══════════════════╤═══════════════════╗"),
-      Cp866("║ВЕТВЬ║ РЕЗИСТОР│    КОНДЕНСАТОР    │  КАТУШКА ИНДУКТ.  ║"),
-      Cp866("║ЦЕПИ ╟─────────┼─────────┬─────────┼─────────┬─────────╢"),
-      Cp866("║     ║  R , Ом │  Xc, Ом │tg дельта│  XL, Ом │ Rвн, Ом ║"),
-      Cp866("╠═════╬═════════╪═════════╪═════════╪═════════╪═════════╣"),
-      Cp866("║  Z1 ║         │         │         │         │         ║"),
-      Cp866("╟─────╫─────────┼─────────┼─────────┼─────────┼─────────╢"),
-      Cp866("║  Z2 ║         │         │         │         │         ║"),
-      Cp866("╚═════╩═════════╧═════════╧═════════╧═════════╧═════════╝"),
-  };
-  screen::MakeWindow(4, 6, 15, 69, screen::FNColorAttr(0, 7), 2, 2, 1);
-  screen::TitleWindow(2, Cp866("═╡  Значения сопротивлений ветвей нагрузки  ╞"));
-  for (int16_t line = 0; line < static_cast<int16_t>(kTable.size()); ++line) {
-    screen::WPrint(static_cast<int16_t>(line + 3), kTableCol, kTable[line]);
-  }
-}
+constexpr std::array<std::string_view, 9> kTable = {
+    "╔═════╦═════════╤═══════════════════╤═══════════════════╗",
+    "║ВЕТВЬ║ РЕЗИСТОР│    КОНДЕНСАТОР    │  КАТУШКА ИНДУКТ.  ║",
+    "║ЦЕПИ ╟─────────┼─────────┬─────────┼─────────┬─────────╢",
+    "║     ║  R , Ом │  Xc, Ом │tg дельта│  XL, Ом │ Rвн, Ом ║",
+    "╠═════╬═════════╪═════════╪═════════╪═════════╪═════════╣",
+    "║  Z1 ║         │         │         │         │         ║",
+    "╟─────╫─────────┼─────────┼─────────┼─────────┼─────────╢",
+    "║  Z2 ║         │         │         │         │         ║",
+    "╚═════╩═════════╧═════════╧═════════╧═════════╧═════════╝",
+};
 
-// Steps 1 to 5.
+constexpr std::string_view kTitle = "═╡  Значения сопротивлений ветвей нагрузки  ╞";
+constexpr FormWindow kWindow = {4, 6, 15, 69, kTitle, 6, kTable};
+
+// Steps 1 to 5, one circuit: R, Xc with the loss tangent shown beside a
+// capacitor, XL, and Rint only when there is a coil.
 void EnterCircuit(const Branch& branch) {
-  const int16_t not_negative = 1;
   const int16_t r_col = 16, xc_col = 26, tangent_col = 36, xl_col = 46, rint_col = 56;
-  // 1.
-  InputNumber(branch.row, r_col, circuit.*branch.R, not_negative);
-  // 2.
-  InputNumber(branch.row, xc_col, circuit.*branch.Xc, not_negative);
-  // 3. The loss tangent is fixed (CAP_LOSS_TANGENT), only shown.
+  InputNumber(branch.row, r_col, circuit.*branch.R, kNotNegative);
+  InputNumber(branch.row, xc_col, circuit.*branch.Xc, kNotNegative);
+  // The loss tangent is fixed (CAP_LOSS_TANGENT), only shown.
   if (circuit.*branch.Xc > 0) screen::WPrint(branch.row, tangent_col, "0.1");
-  // 4.
-  InputNumber(branch.row, xl_col, circuit.*branch.XL, not_negative);
-  // 5. Without a coil there is no internal resistance to ask for.
+  InputNumber(branch.row, xl_col, circuit.*branch.XL, kNotNegative);
+  // Without a coil there is no internal resistance to ask for.
   if (circuit.*branch.XL == 0) {
     circuit.*branch.Rint = 0;
   } else {
-    InputNumber(branch.row, rint_col, circuit.*branch.Rint, not_negative);
+    InputNumber(branch.row, rint_col, circuit.*branch.Rint, kNotNegative);
   }
 }
 
-// Steps 16 to 18.
+// Steps 6 to 10, on every entry and restart: F1 for the load help, the
+// frame and the window, both circuits typed.
+void EnterForm() {
+  platform::keyboard.bind(platform::Trap::F1, help::OnKeyHelpLoad);
+  platform::keyboard.enable(platform::Trap::F1, true);
+  DrawScreenFrame(2);
+  OpenFormWindow(kWindow);
+  // Every value is typed again, so none is cleared first.
+  for (const Branch& branch : kBranch) EnterCircuit(branch);
+  // Help belongs to the first pass only.
+  platform::keyboard.enable(platform::Trap::F1, false);
+}
+
+constexpr ItemPrompt kBranchPrompt = {44, 30, "Введите номер ветви:", 24, kNotNegative, kBranches};
+
+// Steps 16 to 18: the branch's number, then its whole row blanked, the
+// "0.1" included, and the circuit typed again.
 void ChangeBranch() {
-  static const std::string kPrompt = Cp866("Введите номер ветви:");
   static const std::string kBlankRow =
-      Cp866("║         │         │         │         │         ║");
-  const int16_t prompt_row = 2, prompt_col = 2, cell_col = 24, not_negative = 1;
-  do {
-    // 16.
-    screen::MakeWindow(19, 44, 5, 30, screen::FNColorAttr(14, 5), 2, 2, 1);
-    screen::WPrint(prompt_row, prompt_col, kPrompt);
-    InputNumber(prompt_row, cell_col, work.EditNumber, not_negative);
-    screen::RemoveWindow();
-    // 17.
-    work.Idx = FNItemNumber(work.EditNumber);
-  } while (work.Idx < 1 || work.Idx > kBranches);
-  // 18.
+      platform::Cp866("║         │         │         │         │         ║");
+  AskItemNumber(kBranchPrompt);
   const int16_t blank_col = 12;
   screen::WPrint(static_cast<int16_t>(work.Idx * 2 + 6), blank_col, kBlankRow);
   EnterCircuit(kBranch[work.Idx - 1]);
 }
 
-// Steps 6 to 10.
-void EnterForm() {
-  // 6.
-  platform::keyboard.bind(platform::Trap::F1, help::OnKeyHelpLoad);
-  platform::keyboard.enable(platform::Trap::F1, true);
-  // 7.
-  DrawScreenFrame(2);
-  // 8.
-  OpenFormWindow();
-  // 9. Every value is typed again, so none is cleared first.
-  for (const Branch& branch : kBranch) EnterCircuit(branch);
-  // 10. Help belongs to the first pass only.
-  platform::keyboard.enable(platform::Trap::F1, false);
-}
-
-enum class DialogResult { Accepted, Changed, Restart };
-
-// Steps 13 and 14.
-DialogResult RunCheckDialog() {
-  work.FormDone = 0;
-  while (work.FormDone == 0) {
-    SetCheckMenu(" Принять это  ", "   Изменить   ", "Повторить ввод");
-    screen::ChoiceMenu();
-    switch (screen::menu.MenuChoice) {
-      case 1:
-        work.FormDone = 1;
-        break;
-      case 2:
-        ChangeBranch();
-        return DialogResult::Changed;
-      case 3:
-        screen::RemoveWindow();
-        return DialogResult::Restart;
-      default:  // Esc: the dialog again
-        break;
-    }
-  }
-  return DialogResult::Accepted;
-}
-
-// Steps 11 to 14; false when the form has to start over.
-bool CheckForm() {
-  for (;;) {
-    // 11. The internal resistances do not count: one can only be non-zero
-    // together with its XL.
-    const float sum = circuit.Z2R + circuit.Z1R + circuit.Z1XL + circuit.Z2XL + circuit.Z1Xc +
-                      circuit.Z2Xc;
-    circuit.LoadEntered = sum > 0 ? 1 : 0;
-    // 12.
-    if (circuit.LoadEntered == 0) {
-      screen::RemoveWindow();
-      shell::ShowDataIncomplete();
-      return false;
-    }
-    switch (RunCheckDialog()) {
-      case DialogResult::Accepted: return true;
-      case DialogResult::Restart: return false;
-      case DialogResult::Changed: break;
-    }
-  }
-}
+// Steps 11 to 14: a resistor, capacitor or coil somewhere; the window
+// stays open until the form is left.
+constexpr FormCheck kCheck = {model::FNLoadComplete,
+                              &CircuitData::LoadEntered,
+                              {" Принять это  ", "   Изменить   ", "Повторить ввод"},
+                              nullptr,
+                              ChangeBranch};
 
 }  // namespace
-
-void MarkAbsentBranches() {
-  if (circuit.Z1XL + circuit.Z1R + circuit.Z1Rint + circuit.Z1Xc == 0) {
-    circuit.Z1R = shell::ABSENT_BRANCH_R;
-  }
-  if (circuit.Z2XL + circuit.Z2R + circuit.Z2Rint + circuit.Z2Xc == 0) {
-    circuit.Z2R = shell::ABSENT_BRANCH_R;
-  }
-}
 
 void LoadForm() {
   do {
     EnterForm();
-  } while (!CheckForm());
-  // 15.
+  } while (!CheckForm(kCheck));
+  // Step 15: only now are absent circuits marked, so that the form showed
+  // the values as typed.
   screen::RemoveWindow();
-  MarkAbsentBranches();
+  model::MarkAbsentBranches(circuit);
 }
 
 }  // namespace entry

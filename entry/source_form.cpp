@@ -1,34 +1,28 @@
 #include "entry/source_form.h"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
-#include <limits>
 #include <string>
+#include <string_view>
 
-#include "entry/check_menu.h"
+#include "entry/entry_form.h"
 #include "entry/input_number.h"
 #include "entry/screen_frame.h"
 #include "help/help_windows.h"
-#include "platform/cp866.h"
+#include "model/circuit_rules.h"
 #include "platform/keyboard.h"
-#include "screen/choice_menu.h"
 #include "screen/window_stack.h"
 #include "screen/window_text.h"
-#include "shell/circuit_data.h"
-#include "shell/incomplete_message.h"
 
 namespace entry {
 namespace {
 
-using platform::Cp866;
-using shell::circuit;
-using shell::CircuitData;
-using shell::work;
+using model::circuit;
+using model::CircuitData;
+using model::work;
 
 constexpr int16_t kCellRow = 8;
-constexpr int16_t kTableCol = 9;
 constexpr int16_t kElements = 5;
+constexpr int16_t kNotNegative = 1;
 
 struct Element {
   float CircuitData::*value;
@@ -45,126 +39,68 @@ constexpr std::array<Element, kElements> kElement = {{
     {&CircuitData::NeutralX, 53},
 }};
 
-void OpenFormWindow() {
-  static const std::array<std::string, 7> kTable = {
-      Cp866("╔═════════╦═══════════════════╦════════════════════╗"),
-      Cp866("║  Э.Д.С  ║  Линейный провод  ║ Нейтральный провод ║"),
-      Cp866("╟─────────╫─────────┬─────────╫─────────┬──────────╢"),
-      Cp866("║   Е,В   ║  Rл, Ом │ Xл, Ом  ║  Rн, Ом │  Хн, Ом  ║"),
-      Cp866("╠═════════╬═════════╪═════════╬═════════╪══════════╣"),
-      Cp866("║         ║         │         ║         │          ║"),
-      Cp866("╚═════════╩═════════╧═════════╩═════════╧══════════╝"),
-  };
-  screen::MakeWindow(7, 7, 13, 67, screen::FNColorAttr(0, 7), 2, 2, 1);
-  screen::TitleWindow(2, Cp866("═╡  Параметры генераторов и линии  ╞"));
-  for (int16_t line = 0; line < static_cast<int16_t>(kTable.size()); ++line) {
-    screen::WPrint(static_cast<int16_t>(line + 3), kTableCol, kTable[line]);
-  }
-}
+constexpr std::array<std::string_view, 7> kTable = {
+    "╔═════════╦═══════════════════╦════════════════════╗",
+    "║  Э.Д.С  ║  Линейный провод  ║ Нейтральный провод ║",
+    "╟─────────╫─────────┬─────────╫─────────┬──────────╢",
+    "║   Е,В   ║  Rл, Ом │ Xл, Ом  ║  Rн, Ом │  Хн, Ом  ║",
+    "╠═════════╬═════════╪═════════╬═════════╪══════════╣",
+    "║         ║         │         ║         │          ║",
+    "╚═════════╩═════════╧═════════╩═════════╧══════════╝",
+};
 
-// Steps 11 to 13.
-void ChangeElement() {
-  static const std::string kPrompt = Cp866("Введите номер элемента:");
-  static const std::string kBlanks = "     ";
-  const int16_t prompt_row = 2, prompt_col = 2, cell_col = 29, any_sign = 0, not_negative = 1;
-  do {
-    // 11.
-    screen::MakeWindow(19, 40, 5, 36, screen::FNColorAttr(14, 5), 2, 2, 1);
-    screen::WPrint(prompt_row, prompt_col, kPrompt);
-    InputNumber(prompt_row, cell_col, work.EditNumber, any_sign);
-    screen::RemoveWindow();
-    // 12.
-    work.Idx = FNItemNumber(work.EditNumber);
-  } while (work.Idx < 1 || work.Idx > kElements);
-  // 13.
-  const Element& element = kElement[work.Idx - 1];
-  screen::WPrint(kCellRow, element.col, kBlanks);
-  InputNumber(kCellRow, element.col, circuit.*element.value, not_negative);
-}
+constexpr FormWindow kWindow = {7, 7, 13, 67, "═╡  Параметры генераторов и линии  ╞", 9, kTable};
 
-// Steps 1 to 6.
+// Steps 1 to 6, on every entry and restart: F1 for the source help, the
+// five values cleared, the frame and the window, the five cells typed in
+// order.
 void EnterForm() {
-  // 1.
   platform::keyboard.bind(platform::Trap::F1, help::OnKeyHelpSource);
   platform::keyboard.enable(platform::Trap::F1, true);
-  // 2.
+  // Every entry starts from empty cells.
   for (const Element& element : kElement) circuit.*element.value = 0;
-  // 3.
   DrawScreenFrame(1);
-  // 4.
-  OpenFormWindow();
-  // 5.
-  const int16_t not_negative = 1;
+  OpenFormWindow(kWindow);
   for (const Element& element : kElement) {
-    InputNumber(kCellRow, element.col, circuit.*element.value, not_negative);
+    InputNumber(kCellRow, element.col, circuit.*element.value, kNotNegative);
   }
-  // 6. Help belongs to the first pass only.
+  // Help belongs to the first pass only.
   platform::keyboard.enable(platform::Trap::F1, false);
 }
 
-enum class DialogResult { Accepted, Changed, Restart };
+// Any sign may be typed: a wrong number only brings the window back.
+constexpr ItemPrompt kElementPrompt = {40, 36, "Введите номер элемента:", 29, 0, kElements};
 
-// Steps 9 and 10.
-DialogResult RunCheckDialog() {
-  work.FormDone = 0;
-  while (work.FormDone == 0) {
-    SetCheckMenu("Принять это", "Изменить", " Повторить ввод");
-    screen::ChoiceMenu();
-    switch (screen::menu.MenuChoice) {
-      case 1:
-        circuit.SourceEntered = 1;
-        screen::RemoveWindow();
-        work.FormDone = 1;
-        break;
-      case 2:
-        ChangeElement();
-        return DialogResult::Changed;
-      case 3:
-        screen::RemoveWindow();
-        return DialogResult::Restart;
-      default:  // Esc: the dialog again
-        break;
-    }
-  }
-  return DialogResult::Accepted;
+// Steps 11 to 13: the element's number, then its cell blanked and typed
+// again.
+void ChangeElement() {
+  static const std::string kBlanks = "     ";
+  AskItemNumber(kElementPrompt);
+  const Element& element = kElement[work.Idx - 1];
+  screen::WPrint(kCellRow, element.col, kBlanks);
+  InputNumber(kCellRow, element.col, circuit.*element.value, kNotNegative);
 }
 
-// Steps 7 to 10; false when the form has to start over.
-bool CheckForm() {
-  for (;;) {
-    // 7. None of the values can be negative: all five are non-zero.
-    const float product =
-        circuit.LineR * circuit.SourceEmf * circuit.LineX * circuit.NeutralR * circuit.NeutralX;
-    circuit.SourceEntered = product > 0 ? 1 : 0;
-    // 8.
-    if (circuit.SourceEntered == 0) {
-      screen::RemoveWindow();
-      shell::ShowDataIncomplete();
-      return false;
-    }
-    switch (RunCheckDialog()) {
-      case DialogResult::Accepted: return true;
-      case DialogResult::Restart: return false;
-      case DialogResult::Changed: break;
-    }
-  }
+// The values were found complete by the check just before.
+void Accept() {
+  circuit.SourceEntered = 1;
+  screen::RemoveWindow();
 }
+
+// Steps 7 to 10: all five values must be non-zero; accepting closes the
+// form window at once.
+constexpr FormCheck kCheck = {model::FNSourceComplete,
+                              &CircuitData::SourceEntered,
+                              {"Принять это", "Изменить", " Повторить ввод"},
+                              Accept,
+                              ChangeElement};
 
 }  // namespace
-
-int16_t FNItemNumber(float edit_number) {
-  const double whole = std::floor(static_cast<double>(edit_number) + 0.1);
-  // The field keeps the number within +-999; the clamp only keeps the
-  // conversion defined whatever comes in.
-  constexpr double kLow = std::numeric_limits<int16_t>::min();
-  constexpr double kHigh = std::numeric_limits<int16_t>::max();
-  return static_cast<int16_t>(std::clamp(whole, kLow, kHigh));
-}
 
 void SourceForm() {
   do {
     EnterForm();
-  } while (!CheckForm());
+  } while (!CheckForm(kCheck));
   // The screen shows only the frame; the main loop draws its menu again.
 }
 

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
+
+#include "model/version.h"
 
 namespace help {
 
 // UTF-8 here, converted to CP866 where they are shown.
-inline constexpr std::string_view kExitCreditLine =
-    "threephase 2.11 - анализ цепей трехфазного тока, учебная программа, 2026";
+inline const std::string kExitCreditLine = "threephase " + std::string(model::PROGRAM_VERSION) +
+                                           " - анализ цепей трехфазного тока, учебная программа, 2026";
 
 inline constexpr std::array<std::string_view, 6> kAboutCreditLines = {
     "Учебная программа threephase",

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,12 +20,14 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/cp866.h"
 #include "platform/screen_encoder.h"
 #include "platform/terminal_colours.h"
 #include "platform/terminal_input.h"
+#include "platform/terminal_signals.h"
 
 namespace platform {
 namespace {
@@ -37,129 +40,15 @@ constexpr int kShownCells = kScreenRows * kColumns;
 // Esc must answer at once, yet the bytes of a key's sequence that follow
 // an Esc arrive within a few milliseconds even over a network.
 constexpr int kEscDelayMs = 25;
-
-// ---------------------------------------------------------------------------
-// Giving the terminal back from a signal handler. A handler can use nothing
-// but write, tcsetattr and _exit, so everything it sends is prepared here
-// while the terminal is opened.
-
-struct SignalRestore {
-  std::array<char, 512> bytes{};
-  volatile sig_atomic_t length = 0;
-  termios saved{};
-  volatile sig_atomic_t have_saved = 0;
-};
-
-SignalRestore signal_restore;
-
-constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-
-void RestoreFromSignal() {
-  const char* p = signal_restore.bytes.data();
-  size_t left = static_cast<size_t>(signal_restore.length);
-  while (left > 0) {
-    const ssize_t n = write(STDOUT_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (signal_restore.have_saved) tcsetattr(STDIN_FILENO, TCSANOW, &signal_restore.saved);
-}
-
-// Ctrl-Z: the terminal goes back to the shell as at the exit, and comes
-// back as at the start; the next chance repaints every cell, since the
-// screen may hold anything by then.
-struct SuspendRestore {
-  std::array<char, 256> leave{};
-  volatile sig_atomic_t leave_length = 0;
-  std::array<char, 256> back{};
-  volatile sig_atomic_t back_length = 0;
-  volatile sig_atomic_t resumed = 0;
-};
-
-SuspendRestore suspend_restore;
-
-void WriteFromSignal(const char* p, size_t left) {
-  while (left > 0) {
-    const ssize_t n = write(STDOUT_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-}
-
-extern "C" void OnSuspendSignal(int) {
-  const int saved_errno = errno;
-  termios program{};
-  const bool have_program = tcgetattr(STDIN_FILENO, &program) == 0;
-  WriteFromSignal(suspend_restore.leave.data(), static_cast<size_t>(suspend_restore.leave_length));
-  if (signal_restore.have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &signal_restore.saved);
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  struct sigaction ours {};
-  sigaction(SIGTSTP, &stop, &ours);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigset_t before;
-  sigprocmask(SIG_UNBLOCK, &tstp, &before);
-  raise(SIGTSTP);  // stops here until fg
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  sigaction(SIGTSTP, &ours, nullptr);
-  if (have_program) tcsetattr(STDIN_FILENO, TCSADRAIN, &program);
-  WriteFromSignal(suspend_restore.back.data(), static_cast<size_t>(suspend_restore.back_length));
-  suspend_restore.resumed = 1;
-  errno = saved_errno;
-}
-
-extern "C" void OnEndingSignal(int sig) {
-  RestoreFromSignal();
-  _exit(128 + sig);
-}
-
-extern "C" void OnCrashSignal(int sig) {
-  RestoreFromSignal();
-  // The handler was reset on entry and the signal is not blocked, so this
-  // ends the program the way the signal would have, core dump included.
-  raise(sig);
-}
-
-void InstallSignalHandlers() {
-  auto install = [](int sig, void (*handler)(int), int flags) {
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    // A signal ignored by whoever started us (nohup) stays ignored.
-    if (old.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(sig, &action, nullptr);
-  };
-  for (const int sig : kEndingSignals) install(sig, OnEndingSignal, 0);
-  for (const int sig : kCrashSignals) install(sig, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
-  // Ours rather than curses': it must reset the colours, which curses does
-  // not know we set.
-  install(SIGTSTP, OnSuspendSignal, 0);
-}
-
-void UninstallSignalHandlers() {
-  auto reset = [](int sig) {
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    if (old.sa_handler == OnEndingSignal || old.sa_handler == OnCrashSignal ||
-        old.sa_handler == OnSuspendSignal) {
-      signal(sig, SIG_DFL);
-    }
-  };
-  for (const int sig : kEndingSignals) reset(sig);
-  for (const int sig : kCrashSignals) reset(sig);
-  reset(SIGTSTP);
-}
+// curses counts rows and columns in 16 bits and keeps several cells for
+// each one of the terminal; a terminal larger than this is used in its
+// top-left part, the screen centred there.
+constexpr int kLargestColumns = 1024;
+constexpr int kLargestRows = 512;
+constexpr size_t kLongestTerminalName = 255;  // NAME_MAX
+// The line left on the normal screen may wait for a slow terminal, not for
+// one that is gone.
+constexpr int kCloseWriteLimitMs = 2000;
 
 // A terminfo string without its padding ("$<5>"), which only tputs
 // understands.
@@ -181,6 +70,16 @@ std::string WithoutPadding(const char* cap) {
 bool HasCapability(const char* name) {
   const char* cap = tigetstr(name);
   return cap != nullptr && cap != reinterpret_cast<char*>(-1);
+}
+
+// What a signal handler sends to give the terminal back.
+std::string RestoreBytes() {
+  // CAN first: a signal may have cut one of our sequences in half.
+  std::string bytes = "\x18";
+  for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
+    if (HasCapability(name)) bytes += WithoutPadding(tigetstr(name));
+  }
+  return bytes;
 }
 
 // The capability with its padding removed, or "" when the terminal lacks it.
@@ -274,7 +173,8 @@ terminal_detail::Capabilities ReadCapabilities(Palette palette) {
   return caps;
 }
 
-void WriteAll(std::string_view bytes) {
+// A frame waits for the terminal as long as it takes, as curses' output did.
+void WriteFrame(std::string_view bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
@@ -286,13 +186,9 @@ void WriteAll(std::string_view bytes) {
   }
 }
 
-void PrepareSuspendRestore(int lines) {
-  auto keep = [](std::array<char, 256>& into, volatile sig_atomic_t& length, const std::string& bytes) {
-    length = 0;
-    const size_t n = std::min(bytes.size(), into.size());
-    std::memcpy(into.data(), bytes.data(), n);
-    length = static_cast<sig_atomic_t>(n);
-  };
+// What Ctrl-Z sends: the terminal given to the shell as at the exit, and
+// taken back as at the start.
+void PrepareSuspendBytes(int lines) {
   // CAN first: the signal may have cut one of our sequences in half.
   std::string leave = "\x18";
   leave += Capability("sgr0") + Capability("op") + Capability("cnorm") + Capability("rmkx");
@@ -303,20 +199,7 @@ void PrepareSuspendRestore(int lines) {
     const char* out = tiparm(tigetstr("cup"), std::max(lines - 1, 0), 0);
     if (out != nullptr) leave += WithoutPadding(out);
   }
-  keep(suspend_restore.leave, suspend_restore.leave_length, leave);
-  keep(suspend_restore.back, suspend_restore.back_length, Capability("smcup") + Capability("smkx"));
-}
-
-void PrepareSignalRestore() {
-  // CAN first: a signal may have cut one of our sequences in half.
-  std::string bytes = "\x18";
-  for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
-    if (HasCapability(name)) bytes += WithoutPadding(tigetstr(name));
-  }
-  signal_restore.length = 0;
-  const size_t n = std::min(bytes.size(), signal_restore.bytes.size());
-  std::memcpy(signal_restore.bytes.data(), bytes.data(), n);
-  signal_restore.length = static_cast<sig_atomic_t>(n);
+  terminal_signals::SetSuspendBytes(leave, Capability("smcup") + Capability("smkx"));
 }
 
 // ---------------------------------------------------------------------------
@@ -355,6 +238,22 @@ const ExtraSequence kExtraSequences[] = {
     {"\033[3~", KEY_DC},    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},  {"\033OM", KEY_ENTER},
 };
 
+// The numeric keypad by its terminfo names. In application mode each key
+// sends a sequence of its own; it stands for the character printed on it,
+// as with NumLock on. Terminals whose entry lacks the names send the
+// sequences the decoder knows.
+struct KeypadName {
+  const char* name;
+  uint8_t ch;
+};
+
+const KeypadName kKeypadNames[] = {
+    {"kpZRO", '0'}, {"kc1", '1'},   {"kc2", '2'},   {"kc3", '3'},   {"kb1", '4'},
+    {"kb2", '5'},   {"kp5", '5'},   {"kb3", '6'},   {"ka1", '7'},   {"ka2", '8'},
+    {"ka3", '9'},   {"kpDP", '.'},  {"kpDOT", '.'}, {"kpCMA", ','}, {"kpADD", '+'},
+    {"kpSUB", '-'}, {"kpMUL", '*'}, {"kpDIV", '/'}, {"kEnter", kEnter},
+};
+
 std::optional<Key> KeyOfCode(int code) {
   if (code >= KEY_F(1) && code <= KEY_F(10)) {
     return ExtendedKey(static_cast<uint8_t>(scan::kF1 + (code - KEY_F(1))));
@@ -369,18 +268,14 @@ std::optional<Key> KeyOfCode(int code) {
     case KEY_RIGHT:
       return ExtendedKey(scan::kRight);
     case KEY_PPAGE:
-    case KEY_A3:
       return ExtendedKey(scan::kPgUp);
     case KEY_NPAGE:
-    case KEY_C3:
       return ExtendedKey(scan::kPgDn);
     // Find and Select sit where Home and End are on a VT220 keyboard.
     case KEY_HOME:
-    case KEY_A1:
     case KEY_FIND:
       return ExtendedKey(scan::kHome);
     case KEY_END:
-    case KEY_C1:
     case KEY_SELECT:
       return ExtendedKey(scan::kEnd);
     case KEY_IC:
@@ -400,7 +295,56 @@ std::optional<Key> KeyOfCode(int code) {
 // end of the file.
 bool TerminalTypeUsable(const char* term, std::string& error);
 
+struct TerminalSize {
+  int rows = 0;
+  int cols = 0;
+};
+
+// The terminal's size as far as curses can take it; nothing when the
+// terminal tells none.
+std::optional<TerminalSize> SizeWithinLimits() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return TerminalSize{std::min<int>(size.ws_row, kLargestRows),
+                      std::min<int>(size.ws_col, kLargestColumns)};
+}
+
+// newterm, starting from a size curses can hold. It reads the size from
+// the terminal, unless LINES and COLUMNS say otherwise, and a size too
+// large would be its end; so they say it for the call, and are then put
+// back as they were. Later sizes reach curses through fit_to_terminal.
+SCREEN* NewTermWithinLimits() {
+  const std::optional<TerminalSize> size = SizeWithinLimits();
+  struct Variable {
+    const char* name;
+    int value;
+    std::optional<std::string> before;
+  };
+  std::array<Variable, 2> variables = {Variable{"LINES", size ? size->rows : 0, std::nullopt},
+                                       Variable{"COLUMNS", size ? size->cols : 0, std::nullopt}};
+  for (Variable& v : variables) {
+    if (const char* before = std::getenv(v.name)) v.before = before;
+    if (size) setenv(v.name, std::to_string(v.value).c_str(), 1);
+  }
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  for (const Variable& v : variables) {
+    if (v.before) {
+      setenv(v.name, v.before->c_str(), 1);
+    } else {
+      unsetenv(v.name);
+    }
+  }
+  return screen;
+}
+
 bool IsF10(const Key& key) { return key == ExtendedKey(scan::kF10); }
+
+bool NothingToRead() {
+  int waiting = 0;
+  return ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0;
+}
 
 // What wgetch handed back: a byte, a key it recognised, or nothing. Bytes,
 // not characters: curses' own UTF-8 decoding swallows what follows a broken
@@ -435,17 +379,31 @@ struct TerminalBackend::State {
   int left = 0;
 
   terminal_detail::InputDecoder decoder;
+  // The codes curses gives the keypad's keys, with their characters.
+  std::vector<std::pair<int, uint8_t>> keypad_codes;
 
   bool start(std::string& error);
+  void set_input_modes();
+  void set_up_colours();
+  // Tells curses the terminal's size, within what it can hold; true when
+  // that changed.
+  bool fit_to_terminal();
+  void define_keypad();
+  std::optional<Key> key_of_code(int code) const;
+  // Everything painted anew: at the start, after a resize or Ctrl-Z.
   void layout();
-  void resume_if_back();
   void show();
   std::vector<ShownCell> size_message() const;
 
   Input next_input(int timeout_ms);
-  void drain(std::deque<Key>& out);
+  // Hands out the keys that came; true if anything at all came.
+  bool drain(std::deque<Key>& out);
   void deliver(std::deque<Key>& decoded, std::deque<Key>& out) const;
-  bool wait_for_input(int timeout_ms, const sigset_t& during);
+  // After a signal: the size may have changed, or the terminal may hold
+  // anything after a return from Ctrl-Z.
+  void refit(bool resized);
+  enum class Wake { kInput, kSignal, kTimeout };
+  Wake wait_for_input(int timeout_ms, const sigset_t& during);
 };
 
 bool TerminalBackend::State::start(std::string& error) {
@@ -458,24 +416,50 @@ bool TerminalBackend::State::start(std::string& error) {
     error = "TERM is not set, so the terminal type is unknown";
     return false;
   }
+  // A terminal type names a file of the terminfo database.
+  if (std::strlen(term) > kLongestTerminalName) {
+    error = "TERM is too long to be a terminal type (" + std::to_string(std::strlen(term)) +
+            " bytes)";
+    return false;
+  }
   // Asked before curses starts, which would leave memory behind on failure.
   if (!TerminalTypeUsable(term, error)) return false;
-  if (tcgetattr(STDIN_FILENO, &signal_restore.saved) == 0) signal_restore.have_saved = 1;
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) == 0) terminal_signals::SaveModes(modes);
   // Before curses starts, so that it leaves these signals to us.
-  InstallSignalHandlers();
-
-  screen = newterm(nullptr, stdout, stdin);
+  terminal_signals::Install();
+  screen = NewTermWithinLimits();
   if (screen == nullptr) {
     error = std::string("cannot use the terminal \"") + term + "\"";
-    UninstallSignalHandlers();
+    terminal_signals::Uninstall();
+    terminal_signals::ForgetRestore();
     return false;
   }
   open = true;
-  PrepareSignalRestore();
+  terminal_signals::SetRestoreBytes(RestoreBytes());
+  set_input_modes();
+  set_up_colours();
+  // Curses has set the terminal's modes up (alternate screen, keypad);
+  // the screen is ours to draw.
+  encoder.emplace(ReadCapabilities(palette));
+  fit_to_terminal();
+  layout();
+  return true;
+}
 
+void TerminalBackend::State::set_input_modes() {
   cbreak();  // signals from Ctrl-C and Ctrl-Z stay on
   noecho();
   nonl();
+  // Without flow control Ctrl-S cannot freeze the screen, and Ctrl-S and
+  // Ctrl-Q are keys like any other. Recorded as the program's modes, so
+  // that a return from Ctrl-Z brings them back too.
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();
+  }
   set_escdelay(kEscDelayMs);
   input = newpad(1, 1);
   keypad(input, TRUE);
@@ -484,35 +468,64 @@ bool TerminalBackend::State::start(std::string& error) {
   // The program asks for no mouse reports; one that comes anyway must be
   // swallowed whole, which only the decoder can do.
   if (HasCapability("kmous")) define_key(tigetstr("kmous"), 0);
+  define_keypad();
+}
 
-  if (has_colors() && start_color() == OK) {
+void TerminalBackend::State::set_up_colours() {
+  if (terminal_detail::ColourWanted(std::getenv("NO_COLOR")) && has_colors() &&
+      start_color() == OK) {
     if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) {
       palette = Palette::kSixteen;
     } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
       palette = Palette::kEight;
     }
   }
-  // Curses has set the terminal's modes up (alternate screen, keypad);
-  // the screen is ours to draw.
-  encoder.emplace(ReadCapabilities(palette));
-  layout();
+}
+
+bool TerminalBackend::State::fit_to_terminal() {
+  const std::optional<TerminalSize> size = SizeWithinLimits();
+  if (!size || (size->rows == LINES && size->cols == COLS)) return false;
+  resizeterm(size->rows, size->cols);
   return true;
+}
+
+void TerminalBackend::State::define_keypad() {
+  keypad_codes.clear();
+  int spare = KEY_MAX + 1;
+  for (const KeypadName& k : kKeypadNames) {
+    if (!HasCapability(k.name)) continue;
+    const char* sequence = tigetstr(k.name);
+    int code = key_defined(sequence);
+    if (code == 0) {
+      // Known to terminfo, yet not bound to a key: bind it to a code of
+      // our own that no key of this terminal uses.
+      while (has_key(spare)) ++spare;
+      code = spare++;
+      if (define_key(sequence, code) != OK) continue;
+    }
+    // A sequence that is also a key of its own (Home, Enter) stays that
+    // key: the terminal cannot tell the two apart.
+    const bool keypad_code = code > KEY_MAX || code == KEY_A1 || code == KEY_A3 ||
+                             code == KEY_B2 || code == KEY_C1 || code == KEY_C3;
+    if (keypad_code) keypad_codes.emplace_back(code, k.ch);
+  }
+}
+
+std::optional<Key> TerminalBackend::State::key_of_code(int code) const {
+  for (const auto& [keypad_code, ch] : keypad_codes) {
+    if (keypad_code == code) return PlainKey(ch);
+  }
+  return KeyOfCode(code);
 }
 
 void TerminalBackend::State::layout() {
   too_small = COLS < kColumns || LINES < kScreenRows;
   top = std::max(0, (LINES - kScreenRows) / 2);
   left = std::max(0, (COLS - kColumns) / 2);
-  PrepareSuspendRestore(LINES);
+  PrepareSuspendBytes(LINES);
   // The terminal may hold anything now; every cell is painted anew.
   encoder->reset(COLS, LINES);
   if (too_small || have_presented) show();
-}
-
-void TerminalBackend::State::resume_if_back() {
-  if (suspend_restore.resumed == 0) return;
-  suspend_restore.resumed = 0;
-  layout();
 }
 
 std::vector<ShownCell> TerminalBackend::State::size_message() const {
@@ -571,7 +584,7 @@ void TerminalBackend::State::show() {
     wish.col = left + cursor.col - 1;
   }
   // One write per frame.
-  WriteAll(encoder->encode(frame, wish));
+  WriteFrame(encoder->encode(frame, wish));
 }
 
 Input TerminalBackend::State::next_input(int timeout_ms) {
@@ -591,20 +604,21 @@ void TerminalBackend::State::deliver(std::deque<Key>& decoded, std::deque<Key>& 
   decoded.clear();
 }
 
-void TerminalBackend::State::drain(std::deque<Key>& out) {
-  resume_if_back();
+bool TerminalBackend::State::drain(std::deque<Key>& out) {
   std::deque<Key> decoded;
+  bool came = false;
   for (;;) {
     const Input in = next_input(decoder.rest_follows() ? kEscDelayMs : 0);
     if (in.kind == ERR) {
       decoder.pause(decoded);
       deliver(decoded, out);
-      return;
+      return came;
     }
+    came = true;
     if (in.kind == KEY_CODE_YES && in.code == KEY_RESIZE) {
-      layout();
+      // The size is taken from the terminal itself (refit); this adds nothing.
     } else if (in.kind == KEY_CODE_YES) {
-      decoder.recognised(KeyOfCode(in.code), decoded);
+      decoder.recognised(key_of_code(in.code), decoded);
     } else {
       decoder.byte(static_cast<uint8_t>(in.code), decoded);
     }
@@ -612,16 +626,21 @@ void TerminalBackend::State::drain(std::deque<Key>& out) {
   }
 }
 
-bool TerminalBackend::State::wait_for_input(int timeout_ms, const sigset_t& during) {
+void TerminalBackend::State::refit(bool resized) {
+  if (fit_to_terminal() || resized) layout();
+}
+
+TerminalBackend::State::Wake TerminalBackend::State::wait_for_input(int timeout_ms,
+                                                                    const sigset_t& during) {
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
   const int n = ppoll(&fd, 1, timeout_ms < 0 ? nullptr : &limit, &during);
-  if (n < 0) return errno == EINTR;  // a resize or a return from Ctrl-Z
-  if (n > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fd.revents & POLLIN) == 0) {
-    // The terminal is gone; nobody is left to type a key.
-    OnEndingSignal(SIGHUP);
-  }
-  return n > 0;
+  if (n < 0) return errno == EINTR ? Wake::kSignal : Wake::kTimeout;
+  if (n == 0) return Wake::kTimeout;
+  // Whatever else comes with it: the terminal is gone and nobody is left to
+  // type a key. Waiting on would only spin.
+  if ((fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_signals::EndAsHangUp();
+  return Wake::kInput;
 }
 
 // ---------------------------------------------------------------------------
@@ -646,8 +665,8 @@ void TerminalBackend::present(const DisplayMemory& memory, const Console& cursor
   std::copy_n(memory.cell.begin(), kShownCells, s.presented.begin());
   s.cursor = cursor;
   s.have_presented = true;
-  if (suspend_restore.resumed != 0) {
-    s.resume_if_back();  // paints this frame in full
+  if (terminal_signals::TakeResume()) {
+    s.refit(true);  // paints this frame in full
     return;
   }
   if (s.too_small) return;
@@ -667,8 +686,15 @@ void TerminalBackend::read_keys(std::deque<Key>& out, int timeout_ms) {
   const size_t before = out.size();
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+  State::Wake woken = State::Wake::kTimeout;
   for (;;) {
-    s.drain(out);
+    // Back from Ctrl-Z the terminal may hold anything.
+    const bool resized = terminal_signals::TakeResize() | terminal_signals::TakeResume();
+    if (resized || woken == State::Wake::kSignal) s.refit(resized);
+    const bool came = s.drain(out);
+    // Input was announced, yet none came and the kernel holds none: the
+    // end of input, which some systems report without a hang-up.
+    if (woken == State::Wake::kInput && !came && NothingToRead()) terminal_signals::EndAsHangUp();
     if (out.size() > before || timeout_ms == 0) break;
     int wait_ms = -1;
     if (timeout_ms > 0) {
@@ -677,7 +703,7 @@ void TerminalBackend::read_keys(std::deque<Key>& out, int timeout_ms) {
       if (left.count() <= 0) break;
       wait_ms = static_cast<int>(left.count());
     }
-    s.wait_for_input(wait_ms, outside);
+    woken = s.wait_for_input(wait_ms, outside);
   }
   sigprocmask(SIG_SETMASK, &outside, nullptr);
 }
@@ -685,8 +711,7 @@ void TerminalBackend::read_keys(std::deque<Key>& out, int timeout_ms) {
 void TerminalBackend::beep() {
   if (!state_->open) return;
   // Not curses' beep, which also resets the colours behind the encoder's back.
-  const std::string bell = HasCapability("bel") ? Capability("bel") : Capability("flash");
-  WriteAll(bell);
+  WriteFrame(HasCapability("bel") ? Capability("bel") : Capability("flash"));
 }
 
 void TerminalBackend::pace(std::chrono::microseconds delay) {
@@ -704,16 +729,16 @@ void TerminalBackend::close(std::string_view utf8) {
     // No alternate screen to leave: our screen would stay behind the text.
     reset += Capability("clear");
   }
-  WriteAll(reset);
+  terminal_signals::WriteAll(STDOUT_FILENO, reset.data(), reset.size(), kCloseWriteLimitMs);
   endwin();  // modes, keypad and the normal screen come back
-  signal_restore.length = 0;
-  UninstallSignalHandlers();
+  terminal_signals::ForgetRestore();
+  terminal_signals::Uninstall();
   delwin(s.input);
   s.input = nullptr;
   delscreen(s.screen);
   s.screen = nullptr;
   s.encoder.reset();
-  WriteAll(utf8);
+  terminal_signals::WriteAll(STDOUT_FILENO, utf8.data(), utf8.size(), kCloseWriteLimitMs);
 }
 
 }  // namespace platform

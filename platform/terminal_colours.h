@@ -10,6 +10,12 @@ namespace platform::terminal_detail {
 
 enum class Palette { kMonochrome, kEight, kSixteen };
 
+// Whether to use the terminal's colours at all. NO_COLOR set to anything
+// but the empty string asks for none, whatever the terminal could show
+// (https://no-color.org); the screen is then drawn as on a terminal
+// without colour.
+inline bool ColourWanted(const char* no_color) { return no_color == nullptr || *no_color == '\0'; }
+
 // The text-mode palette runs black, blue, green, cyan, red, magenta, brown,
 // grey; terminals number the same colours black, red, green, yellow, blue,
 // magenta, cyan, white.

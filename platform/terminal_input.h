@@ -40,6 +40,24 @@ inline std::optional<Key> KeyOfCharacter(char32_t ch) {
   return std::nullopt;
 }
 
+// The key that the numeric keypad in application mode sends as Esc O and
+// `final`, or nothing for another final character. Each key stands for
+// the character printed on it, as with NumLock on.
+inline std::optional<Key> KeyOfKeypad(char32_t final) {
+  if (final >= U'p' && final <= U'y') return PlainKey(static_cast<uint8_t>('0' + (final - U'p')));
+  switch (final) {
+    case U'n': return PlainKey('.');
+    case U'l': return PlainKey(',');
+    case U'm': return PlainKey('-');
+    case U'k': return PlainKey('+');
+    case U'j': return PlainKey('*');
+    case U'o': return PlainKey('/');
+    case U'X': return PlainKey('=');
+    case U'M': return PlainKey(kEnter);
+    default: return std::nullopt;
+  }
+}
+
 // What comes after the terminal library: it names the keys it knows and
 // hands every other character over one by one. An Esc it hands over may
 // start a sequence it did not know (another terminal's key, a mouse
@@ -95,8 +113,11 @@ class InputDecoder {
         return;
       case State::kLinuxKey:
       case State::kSs3:
-        // One character ends them.
+        // One character ends them; of these, only the keypad's mean a key.
         if (ch >= 0x20 && ch <= 0x7E) {
+          if (state_ == State::kSs3) {
+            if (auto key = KeyOfKeypad(ch)) out.push_back(std::move(*key));
+          }
           state_ = State::kText;
         } else {
           not_part_of_sequence(ch, out);

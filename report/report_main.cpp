@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/version.h"
+#include "platform/text_escape.h"
 #include "report/plots.h"
 #include "report/report_options.h"
 #include "report/report_output.h"
@@ -26,7 +28,8 @@ int WritePlots(const report::Options& o, const report::Solution& s) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
-    std::fprintf(stderr, "threephase-report: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "threephase-report: cannot create %s: %s\n",
+                 platform::EscapeForTerminal(dir.string()).c_str(), ec.message().c_str());
     return 1;
   }
   std::vector<std::pair<std::string, std::string>> files = {
@@ -41,10 +44,11 @@ int WritePlots(const report::Options& o, const report::Solution& s) {
   }
   for (const auto& [name, svg] : files) {
     if (!WriteFile(dir / name, svg)) {
-      std::fprintf(stderr, "threephase-report: cannot write %s\n", (dir / name).c_str());
+      std::fprintf(stderr, "threephase-report: cannot write %s\n",
+                   platform::EscapeForTerminal((dir / name).string()).c_str());
       return 1;
     }
-    std::fprintf(stderr, "%s\n", (dir / name).c_str());
+    std::fprintf(stderr, "%s\n", platform::EscapeForTerminal((dir / name).string()).c_str());
   }
   return 0;
 }
@@ -56,7 +60,8 @@ int main(int argc, char** argv) {
   report::ParseError error;
   const auto options = report::ParseArguments(args, error);
   if (!options) {
-    std::fprintf(stderr, "threephase-report: %s\n", error.message.c_str());
+    // The message quotes the arguments, which may hold anything.
+    std::fprintf(stderr, "threephase-report: %s\n", platform::EscapeForTerminal(error.message).c_str());
     std::fprintf(stderr, "Try 'threephase-report --help'.\n");
     return 2;
   }
@@ -65,7 +70,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->version) {
-    std::cout << "threephase-report 2.11\n";
+    std::cout << "threephase-report " << model::PROGRAM_VERSION << "\n" << model::LICENCE_LINES;
     return 0;
   }
   const report::Solution s = report::Solve(*options);

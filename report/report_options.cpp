@@ -4,13 +4,12 @@
 #include <cmath>
 #include <sstream>
 
-#include "entry/load_form.h"
-#include "shell/circuit_data.h"
+#include "model/circuit_rules.h"
 
 namespace report {
 namespace {
 
-constexpr float kMaxValue = 999;
+constexpr float kMaxValue = model::MAX_CELL_VALUE;
 constexpr float kMinNonZero = 0.001f;
 
 std::vector<std::string> SplitCommas(const std::string& s) {
@@ -78,12 +77,11 @@ bool ReadBetas(const std::string& text, std::vector<int>& rows, ParseError& erro
     for (int k = 1; k <= 12; ++k) rows.push_back(k);
     return true;
   }
-  constexpr float kFactors[12] = {1e-10f, 0.5f, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   for (const auto& part : SplitCommas(text)) {
     const auto v = ParseNumber(part);
     int found = 0;
     for (int k = 1; v && k <= 12; ++k) {
-      if (*v == kFactors[k - 1] || (k == 1 && *v == 0)) found = k;
+      if (*v == model::LOAD_FACTORS[static_cast<size_t>(k - 1)] || (k == 1 && *v == 0)) found = k;
     }
     if (found == 0) {
       error.message = "--beta: '" + part +
@@ -210,7 +208,7 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, Pars
 }
 
 void ApplyToCircuit(const Options& o) {
-  auto& c = shell::circuit;
+  auto& c = model::circuit;
   c.SourceEmf = o.emf;
   c.LineR = o.line[0];
   c.LineX = o.line[1];
@@ -224,7 +222,7 @@ void ApplyToCircuit(const Options& o) {
   c.Z2Xc = o.z2[1];
   c.Z2XL = o.z2[2];
   c.Z2Rint = o.z2[3];
-  entry::MarkAbsentBranches();
+  model::MarkAbsentBranches(c);
   c.SourceEntered = 1;
   c.LoadEntered = 1;
 }
@@ -254,7 +252,8 @@ std::string UsageText() {
          "\n"
          "Every value is 0 or lies from 0.001 to 999, as in the program's entry\n"
          "forms; the five source and wire values must not be 0. Exit status: 0 done,\n"
-         "1 the output could not be written, 2 refused input.\n";
+         "1 the output could not be written, 2 refused input. The manual page tells\n"
+         "more: man threephase-report.\n";
 }
 
 }  // namespace report

@@ -4,29 +4,14 @@
 #include <cmath>
 
 #include "calc/circuit_solver.h"
-#include "results/format_mask.h"
-#include "shell/circuit_data.h"
-#include "shell/main_loop.h"
+#include "model/circuit_rules.h"
+#include "model/format_mask.h"
+#include "model/result_pages.h"
 
 namespace report {
 namespace {
 
 Phasor P(const calc::Complex& c) { return {c.re, c.im}; }
-
-struct Page {
-  const char* title;
-  const char* voltage;
-  const char* current;
-  const char* voltage_mask;
-};
-
-// The four pages of the screen, in its order and with its masks.
-constexpr Page kPages[4] = {
-    {"Фаза A", "UA", "IA", "#####.##"},
-    {"Фаза B", "UB", "IB", "#####.##"},
-    {"Фаза C", "UC", "IC", "#####.##"},
-    {"Нейтраль", "UnN", "IN", "####.###"},
-};
 
 std::string Json(double v) {
   if (!std::isfinite(v)) return "null";
@@ -47,12 +32,26 @@ std::string FloatText(float v) {
   return std::string(buf, r.ptr);
 }
 
+namespace {
+// The circuit in the words of the entry forms, for the pictures to name.
+std::string CircuitWords(const Options& o) {
+  auto branch = [](const char* name, const std::array<float, 4>& z) {
+    if (z[0] + z[1] + z[2] + z[3] == 0) return std::string(name) + " отсутствует";
+    return std::string(name) + ": R = " + FloatText(z[0]) + ", Xc = " + FloatText(z[1]) + ", XL = " +
+           FloatText(z[2]) + ", Rint = " + FloatText(z[3]) + " Ом";
+  };
+  return "E = " + FloatText(o.emf) + " В; линия: R = " + FloatText(o.line[0]) + ", X = " + FloatText(o.line[1]) +
+         " Ом; нейтраль: R = " + FloatText(o.neutral[0]) + ", X = " + FloatText(o.neutral[1]) + " Ом; " +
+         branch("Z1", o.z1) + "; " + branch("Z2", o.z2);
+}
+}  // namespace
+
 Solution Solve(const Options& options) {
-  shell::StartUp();  // the load factors and Pi, as the program has them
+  model::SetCircuitConstants(model::circuit);
   ApplyToCircuit(options);
   calc::PrepareCircuit();
   Solution s;
-  const auto& c = shell::circuit;
+  const auto& c = model::circuit;
   const auto& v = calc::solver;
   s.Z1 = P(v.Z1);
   s.Z2 = P(v.Z2);
@@ -76,6 +75,7 @@ Solution Solve(const Options& options) {
     row.IC = P(v.IC);
     row.IN = P(v.IN);
     row.Zline = {c.LineR, c.LineX};
+    row.circuit = CircuitWords(options);
     s.rows.push_back(row);
   }
   s.U = c.UResult;
@@ -85,26 +85,41 @@ Solution Solve(const Options& options) {
 
 std::string TextTables(const Solution& s) {
   std::string out;
-  for (int p = 0; p < 4; ++p) {
-    const Page& page = kPages[p];
-    out += page.title;
+  for (size_t p = 0; p < model::RESULT_PAGES.size(); ++p) {
+    const model::ResultPage& page = model::RESULT_PAGES[p];
+    const int q = page.quantity;
+    out += page.heading;
     out += "\n";
-    const std::string vname = page.voltage, iname = page.current;
-    // Headings over the fields: β in 4 columns, the others in 8 or more.
-    auto pad = [](std::string text, size_t width) {
-      size_t chars = 0;
-      for (unsigned char ch : text) chars += (ch & 0xC0) != 0x80;
-      if (chars < width) text = std::string(width - chars, ' ') + text;
-      return text;
+    const std::string vname(page.voltage), iname(page.current);
+    // The screen's row from the load factor's column on, its frames left
+    // out: each field where the screen has it and with the screen's text,
+    // the headings right-aligned over the masks.
+    auto chars = [](const std::string& text) {
+      size_t n = 0;
+      for (unsigned char ch : text) n += (ch & 0xC0) != 0x80;
+      return n;
     };
-    out += pad("β", 4) + "  " + pad(vname + ", В", 9) + "  " + pad("ψ, °", 9) + "  " +
-           pad(iname + ", А", 9) + "  " + pad("ψ, °", 9) + "\n";
+    auto offset = [](const model::ValueField& f) {
+      return static_cast<size_t>(f.col - model::LOAD_FACTOR_COL);
+    };
+    const auto& fields = model::VALUE_FIELDS;
+    const std::string headings[4] = {vname + ", В", "ψ, °", iname + ", А", "ψ, °"};
+    std::string heading = "   β";
+    for (size_t f = 0; f < fields.size(); ++f) {
+      const size_t mask_end = offset(fields[f]) + 8;
+      heading += std::string(mask_end - chars(heading) - chars(headings[f]), ' ') + headings[f];
+    }
+    out += heading + "\n";
+    const std::string_view masks[4] = {page.voltage_mask, model::ANGLE_MASK, model::CURRENT_MASK,
+                                       model::ANGLE_MASK};
     for (int k = 1; k <= 12; ++k) {
-      out += results::FormatMask(s.beta[k], "##.#") + "  " +
-             pad(results::FormatMask(s.U[2 * p + 1][k], page.voltage_mask), 9) + "  " +
-             pad(results::FormatMask(s.U[2 * p + 2][k], "####.###"), 9) + "  " +
-             pad(results::FormatMask(s.I[2 * p + 1][k], "#####.##"), 9) + "  " +
-             pad(results::FormatMask(s.I[2 * p + 2][k], "####.###"), 9) + "\n";
+      const float values[4] = {s.U[q][k], s.U[q + 1][k], s.I[q][k], s.I[q + 1][k]};
+      std::string line = model::FormatMask(s.beta[k], model::LOAD_FACTOR_MASK);
+      for (size_t f = 0; f < fields.size(); ++f) {
+        line.resize(offset(fields[f]), ' ');
+        line += model::FieldText(values[f], masks[f], fields[f].width);
+      }
+      out += line + "\n";
     }
     if (p < 3) out += "\n";
   }
@@ -150,7 +165,7 @@ std::string JsonReport(const Options& o, const Solution& s) {
   };
   j += "    \"z1_ohm\": " + branch(o.z1) + ",\n";
   j += "    \"z2_ohm\": " + branch(o.z2) + ",\n";
-  j += "    \"capacitor_loss_tangent\": " + Json(shell::CAP_LOSS_TANGENT) + "\n  },\n";
+  j += "    \"capacitor_loss_tangent\": " + Json(model::CAP_LOSS_TANGENT) + "\n  },\n";
   j += "  \"impedances_ohm\": {\n";
   j += "    \"Z1\": " + JsonComplex(s.Z1) + ",\n";
   j += "    \"Z2\": " + JsonComplex(s.Z2) + ",\n";

@@ -12,7 +12,7 @@
 
 namespace report {
 
-// What one run computed: the screen's tables (shell::circuit's UResult and
+// What one run computed: the screen's tables (model::circuit's UResult and
 // IResult) plus the phasors and impedances behind them.
 struct Solution {
   std::array<float, 13> beta{};

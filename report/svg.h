@@ -8,8 +8,29 @@ namespace report {
 
 // Numbers for SVG attributes: C locale, a few decimals.
 std::string Num(double v);
+// The shortest text that reads back as the same double: for data-*
+// attributes, which tests compare with what a label says.
+std::string Exact(double v);
 // Text content with &, < and > escaped.
 std::string Escape(const std::string& s);
+
+struct Box {
+  double x0, y0, x1, y1;
+};
+bool Intersect(const Box& a, const Box& b);
+// Whether the segment (x1,y1)-(x2,y2) passes through the box.
+bool SegmentHitsBox(double x1, double y1, double x2, double y2, const Box& b);
+
+// How wide a text comes out, with "X_ab" subscripts at 75% when
+// `subscripts` (as label() sets them): at least as wide as the usual sans
+// serif fonts set it, so that boxes kept apart here stay apart on paper.
+double TextWidth(const std::string& utf8, double size, bool subscripts);
+// The box of a text drawn at baseline (x, y): from 0.8 of the size above
+// the baseline to 0.3 below it (room for a subscript).
+Box TextBox(double x, double y, const std::string& utf8, double size, const std::string& anchor,
+            bool subscripts);
+// The bounding box of the head arrow() draws, or nothing for a point.
+bool ArrowHeadBox(double x1, double y1, double x2, double y2, double head, Box& box);
 
 struct Stroke {
   std::string colour = "#000";
@@ -20,6 +41,8 @@ struct Stroke {
 class Svg {
  public:
   Svg(double width, double height);
+  // The <title> and <desc> that say what the picture shows.
+  void describe(const std::string& title, const std::string& desc);
   void line(double x1, double y1, double x2, double y2, const Stroke& s);
   void polyline(const std::vector<std::pair<double, double>>& points, const Stroke& s);
   // An arrow from (x1,y1) to (x2,y2) with a filled head at the end.
@@ -42,6 +65,7 @@ class Svg {
 
  private:
   double width_, height_;
+  std::string title_, desc_;
   std::string body_;
 };
 

@@ -3,14 +3,15 @@
 #include <string_view>
 
 #include "calc/circuit_solver.h"
+#include "entry/incomplete_message.h"
 #include "help/help_windows.h"
+#include "model/circuit_data.h"
+#include "model/format_mask.h"
+#include "model/result_pages.h"
 #include "platform/cp866.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
-#include "results/format_mask.h"
-#include "shell/circuit_data.h"
-#include "shell/incomplete_message.h"
 
 namespace results {
 namespace {
@@ -31,15 +32,13 @@ std::string Repeat(std::string_view utf8, int times) {
   return out;
 }
 
-// A number in the current colour at a fixed place. A "%" text may run past
-// its field into the next one, which is written afterwards; it never runs
-// past the row.
-void PutNumber(int16_t row, int16_t col, float value, const std::string& mask) {
-  std::string text = FormatMask(value, mask);
-  const size_t room = static_cast<size_t>(platform::kColumns - col + 1);
-  if (text.size() > room) text.resize(room);
-  console.locate(row, col);
-  console.print(text);
+// A number in its field, and blanks in the cell's own colour over the
+// rest of the field: whatever a wider number of another page left there.
+void PutNumber(int16_t row, const model::ValueField& field, float value, const std::string& mask) {
+  const std::string text = model::FieldText(value, mask, field.width);
+  Put(row, field.col, 11, 0, text);
+  console.color(15, 0);
+  console.print(std::string(static_cast<size_t>(field.width) - text.size(), ' '));
 }
 
 // "▌", spaces, "▐": a black cell sunk into the panel.
@@ -55,19 +54,6 @@ void FrameLine(int16_t row, std::string_view left, std::string_view middle,
   Put(row, 7, 0, 7, Cp866(left) + Repeat("═", 10) + Cp866(middle) + Repeat("═", 54) + Cp866(right));
 }
 
-struct Page {
-  const char* title;  // UTF-8, 8 characters
-  const char* voltage_mask;
-};
-
-// " Фаза А " ends in the Cyrillic А; B and C are Latin.
-constexpr Page kPages[4] = {
-    {" Фаза А ", "#####.##"},
-    {" Фаза B ", "#####.##"},
-    {" Фаза C ", "#####.##"},
-    {"Нейтраль", "####.###"},
-};
-
 }  // namespace
 
 void DrawResultsPanel() {
@@ -82,8 +68,9 @@ void DrawResultsPanel() {
     InsetCell(row, 21, 45);
     InsetCell(row, 47, 71);
   }
+  constexpr int16_t kRuleCols[] = {7, 18, 73};
   for (int16_t row = 8; row <= 22; ++row) {
-    for (int16_t col : {7, 18, 73}) Put(row, col, 0, 7, Cp866("║"));
+    for (const int16_t col : kRuleCols) Put(row, col, 0, 7, Cp866("║"));
   }
   Put(6, 7, 0, 7, Cp866("║"));
   Put(6, 73, 0, 7, Cp866("║"));
@@ -99,29 +86,29 @@ void DrawResultsPanel() {
 }
 
 void PrintResultPage() {
-  const shell::CircuitData& c = shell::circuit;
-  paging.CurrentMask = "#####.##";
-  paging.AngleMask = "####.###";
-  const Page& page = kPages[paging.ResultPage];
+  const model::CircuitData& c = model::circuit;
+  paging.CurrentMask = model::CURRENT_MASK;
+  paging.AngleMask = model::ANGLE_MASK;
+  const model::ResultPage& page = model::RESULT_PAGES[static_cast<size_t>(paging.ResultPage)];
   Put(6, 37, 12, 0, Cp866(page.title));
   paging.VoltageMask = page.voltage_mask;
-  const int p = paging.ResultPage;
-  console.color(11, 0);
-  int16_t& k = shell::work.Idx;
+  const int16_t q = page.quantity;
+  const auto& fields = model::VALUE_FIELDS;
+  int16_t& k = model::work.Idx;
   for (k = 1; k <= 12; ++k) {
     const int16_t row = static_cast<int16_t>(k + 9);
-    PutNumber(row, 23, c.UResult[2 * p + 1][k], paging.VoltageMask);
-    PutNumber(row, 35, c.UResult[2 * p + 2][k], paging.AngleMask);
-    PutNumber(row, 49, c.IResult[2 * p + 1][k], paging.CurrentMask);
-    PutNumber(row, 62, c.IResult[2 * p + 2][k], paging.AngleMask);
+    PutNumber(row, fields[0], c.UResult[q][k], paging.VoltageMask);
+    PutNumber(row, fields[1], c.UResult[q + 1][k], paging.AngleMask);
+    PutNumber(row, fields[2], c.IResult[q][k], paging.CurrentMask);
+    PutNumber(row, fields[3], c.IResult[q + 1][k], paging.AngleMask);
   }
 }
 
 void ResultsModule() {
   platform::keyboard.bind(platform::Trap::F1, help::OnKeyHelpResults);
   platform::keyboard.enable(platform::Trap::F1, true);
-  if (shell::circuit.LoadEntered * shell::circuit.SourceEntered == 0) {
-    shell::ShowDataIncomplete();
+  if (model::circuit.LoadEntered * model::circuit.SourceEntered == 0) {
+    entry::ShowDataIncomplete();
     return;
   }
   calc::PrepareCircuit();
@@ -129,9 +116,10 @@ void ResultsModule() {
 
   // The load-factor column fills as each row is solved; no other value
   // shows before all twelve are.
-  int16_t& k = shell::work.Idx;
+  int16_t& k = model::work.Idx;
   for (k = 1; k <= 12; ++k) {
-    Put(static_cast<int16_t>(k + 9), 11, 13, 0, FormatMask(shell::circuit.LoadFactor[k], "##.#"));
+    Put(static_cast<int16_t>(k + 9), model::LOAD_FACTOR_COL, 13, 0,
+        model::FormatMask(model::circuit.LoadFactor[k], model::LOAD_FACTOR_MASK));
     // A function key pressed now runs before this row is solved.
     platform::keyboard.step();
     calc::SolveLoadFactor(k);

@@ -1,6 +1,7 @@
 #include "screen/choice_menu.h"
 
 #include "platform/keyboard.h"
+#include "platform/keys.h"
 #include "screen/video.h"
 #include "screen/window_stack.h"
 
@@ -17,7 +18,7 @@ void ChoiceMenu() {
     const int16_t row = static_cast<int16_t>(win.WinRow[n] + menu.MenuLine);
     QPRINTC(row, win.WinCol[n], right, menu.MenuItem[menu.MenuLine], win.WinAttr[n]);
   }
-  if (menu.MenuChoice == 0) menu.MenuChoice = menu.MenuDefault != 0 ? menu.MenuDefault : 1;
+  if (menu.MenuChoice == 0) menu.MenuChoice = menu.MenuDefault != 0 ? menu.MenuDefault : int16_t{1};
   const int16_t one = 1;
   const int16_t bar_col = static_cast<int16_t>(win.WinCol[n] + 1);
   const int16_t bar_width = static_cast<int16_t>(win.WinWidth[n] - 2);
@@ -27,20 +28,20 @@ void ChoiceMenu() {
     menu.MenuKey = platform::keyboard.wait();
     // An extended key is compared by its scan code alone, so "H" moves
     // up like the Up arrow.
-    if (menu.MenuKey.size() == 2 && menu.MenuKey[0] == '\0') menu.MenuKey.erase(0, 1);
+    if (platform::IsExtended(menu.MenuKey)) menu.MenuKey.erase(0, 1);
     QATTR(bar_row, bar_col, one, bar_width, win.WinAttr[n]);
     const auto key = static_cast<uint8_t>(menu.MenuKey.empty() ? 0 : menu.MenuKey[0]);
     switch (key) {
-      case 72: case 75: case '-': case '8': case '4':
+      case platform::scan::kUp: case platform::scan::kLeft: case '-': case '8': case '4':
         --menu.MenuChoice;
         break;
-      case 80: case 77: case '+': case '2': case '6':
+      case platform::scan::kDown: case platform::scan::kRight: case '+': case '2': case '6':
         ++menu.MenuChoice;
         break;
-      case 13:
+      case platform::kEnter:
         RemoveWindow();
         return;
-      case 27:
+      case platform::kEsc:
         menu.MenuChoice = 0;
         RemoveWindow();
         return;

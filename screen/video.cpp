@@ -18,6 +18,15 @@ long RectIndex(int row, int col, int r, int c) {
   return CellIndex(row, col) + static_cast<long>(r) * 80 + c;
 }
 
+// Every cell of a rectangle, row by row, with its place in a save block.
+template <typename Visit>
+void ForEachCell(int row, int col, int rows, int cols, Visit visit) {
+  size_t k = 0;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) visit(video.at_index(RectIndex(row, col, r, c)), k++);
+  }
+}
+
 void CheckBlock(size_t available, int rows, int cols) {
   if (rows > 0 && cols > 0 && available < static_cast<size_t>(rows) * static_cast<size_t>(cols)) {
     platform::Misuse("save block smaller than its rectangle");
@@ -50,45 +59,32 @@ void QPRINTC(const int16_t& row, const int16_t& left, const int16_t& right, std:
 void QFILL(const int16_t& row, const int16_t& col, const int16_t& rows, const int16_t& cols,
            const int16_t& ch, const int16_t& attr) {
   platform::keyboard.step();
-  const uint16_t cell = static_cast<uint16_t>((attr & 0xFF) << 8 | (ch & 0xFF));
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) video.at_index(RectIndex(row, col, r, c)) = cell;
-  }
+  const uint16_t filled = static_cast<uint16_t>((attr & 0xFF) << 8 | (ch & 0xFF));
+  ForEachCell(row, col, rows, cols, [filled](uint16_t& cell, size_t) { cell = filled; });
 }
 
 void QATTR(const int16_t& row, const int16_t& col, const int16_t& rows, const int16_t& cols,
            const int16_t& attr) {
   platform::keyboard.step();
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      uint16_t& cell = video.at_index(RectIndex(row, col, r, c));
-      cell = static_cast<uint16_t>((attr & 0xFF) << 8 | (cell & 0xFF));
-    }
-  }
+  ForEachCell(row, col, rows, cols, [&attr](uint16_t& cell, size_t) {
+    cell = static_cast<uint16_t>((attr & 0xFF) << 8 | (cell & 0xFF));
+  });
 }
 
 void QSAVE(const int16_t& row, const int16_t& col, const int16_t& rows, const int16_t& cols,
            std::span<int16_t> block) {
   platform::keyboard.step();
   CheckBlock(block.size(), rows, cols);
-  size_t k = 0;
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      block[k++] = static_cast<int16_t>(video.at_index(RectIndex(row, col, r, c)));
-    }
-  }
+  ForEachCell(row, col, rows, cols,
+              [block](uint16_t& cell, size_t k) { block[k] = static_cast<int16_t>(cell); });
 }
 
 void QREST(const int16_t& row, const int16_t& col, const int16_t& rows, const int16_t& cols,
            std::span<const int16_t> block) {
   platform::keyboard.step();
   CheckBlock(block.size(), rows, cols);
-  size_t k = 0;
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      video.at_index(RectIndex(row, col, r, c)) = static_cast<uint16_t>(block[k++]);
-    }
-  }
+  ForEachCell(row, col, rows, cols,
+              [block](uint16_t& cell, size_t k) { cell = static_cast<uint16_t>(block[k]); });
 }
 
 }  // namespace screen

@@ -1,5 +1,7 @@
 #include "screen/window_stack.h"
 
+#include <algorithm>
+
 #include "platform/backend.h"
 #include "platform/cp866.h"
 #include "platform/display.h"
@@ -97,55 +99,70 @@ void DrawBorder(const int16_t& row, const int16_t& col, const int16_t& height,
   }
 }
 
+namespace {
+
+// A new entry on the stack, and what lies beneath the window and its
+// shadow saved into its block.
+void PushWindow(int16_t row, int16_t col, int16_t height, int16_t width, int16_t attr,
+                int16_t shadow) {
+  platform::Keyboard::Atomic atomic(platform::keyboard);
+  const SavedRect saved = SavedRectangle(col, height, width, shadow);
+  const auto cells = static_cast<int16_t>(saved.height * saved.width);
+  const int n = CurrentWindow() + 1;
+  if (n + 1 > win.WinMax) platform::Misuse("MakeWindow: window stack full");
+  const float next_at = win.WinSaveAt[n] + 2.0f * static_cast<float>(cells) + 1.0f;
+  if (win.WinSaveBuf.size() < static_cast<size_t>(next_at) + 1) {
+    win.WinSaveBuf.resize(static_cast<size_t>(next_at) + 1, 0);
+  }
+  win.WinCount = static_cast<float>(n);
+  win.WinSaveAt[n + 1] = next_at;
+  win.WinRow[n] = row;
+  win.WinCol[n] = col;
+  win.WinHeight[n] = height;
+  win.WinWidth[n] = width;
+  win.WinAttr[n] = attr;
+  win.WinShadow[n] = shadow;
+  QSAVE(row, saved.col, saved.height, saved.width, SaveBlock(n, cells));
+  if (window_probe != nullptr) window_probe->opened(n);
+}
+
+// The opening animation: the frame grows out of the centre, a row up and
+// down and `step` columns left and right each frame, each side stopping
+// at its place; wide windows widen faster.
+void GrowFrame(int16_t row, int16_t col, int16_t height, int16_t width, int16_t attr,
+               int16_t border) {
+  const auto bottom = static_cast<int16_t>(row + height);
+  const auto right = static_cast<int16_t>(col + width);
+  const auto step = static_cast<int16_t>(std::min(width / height + 1, 4));
+  auto r1 = static_cast<int16_t>(row + height / 2);
+  auto r2 = static_cast<int16_t>(bottom - height / 2);
+  auto c1 = static_cast<int16_t>(col + width / 2);
+  auto c2 = static_cast<int16_t>(right - width / 2);
+  do {
+    r1 = std::max<int16_t>(row, static_cast<int16_t>(r1 - 1));
+    r2 = std::min<int16_t>(bottom, static_cast<int16_t>(r2 + 1));
+    c1 = std::max<int16_t>(col, static_cast<int16_t>(c1 - step));
+    c2 = std::min<int16_t>(right, static_cast<int16_t>(c2 + step));
+    const auto h = static_cast<int16_t>(r2 - r1), w = static_cast<int16_t>(c2 - c1);
+    {
+      platform::Keyboard::Atomic atomic(platform::keyboard);
+      DrawBorder(r1, c1, h, w, attr, border);
+    }
+    if (h > 2 && w > 2) platform::ShowAnimationFrame(static_cast<long>(h) * w);
+    // Between frames the stack is whole again: a good place for a handler.
+    platform::keyboard.step();
+  } while (!(r1 == row && r2 == bottom && c1 == col && c2 == right));
+}
+
+}  // namespace
+
 void MakeWindow(const int16_t& row, const int16_t& col, const int16_t& height,
                 const int16_t& width, const int16_t& attr, const int16_t& border,
                 const int16_t& shadow, const int16_t& explode) {
   platform::keyboard.step();
-  {
-    platform::Keyboard::Atomic atomic(platform::keyboard);
-    const SavedRect saved = SavedRectangle(col, height, width, shadow);
-    const auto cells = static_cast<int16_t>(saved.height * saved.width);
-    const int n = CurrentWindow() + 1;
-    if (n + 1 > win.WinMax) platform::Misuse("MakeWindow: window stack full");
-    const float next_at = win.WinSaveAt[n] + 2.0f * cells + 1.0f;
-    if (win.WinSaveBuf.size() < static_cast<size_t>(next_at) + 1) {
-      win.WinSaveBuf.resize(static_cast<size_t>(next_at) + 1, 0);
-    }
-    win.WinCount = static_cast<float>(n);
-    win.WinSaveAt[n + 1] = next_at;
-    win.WinRow[n] = row;
-    win.WinCol[n] = col;
-    win.WinHeight[n] = height;
-    win.WinWidth[n] = width;
-    win.WinAttr[n] = attr;
-    win.WinShadow[n] = shadow;
-    QSAVE(row, saved.col, saved.height, saved.width, SaveBlock(n, cells));
-    if (window_probe != nullptr) window_probe->opened(n);
-  }
+  PushWindow(row, col, height, width, attr, shadow);
   if (explode == 1) {
-    // The box grows out of the centre; wide windows widen faster.
-    int16_t r1 = static_cast<int16_t>(row + height / 2);
-    int16_t r2 = static_cast<int16_t>(row + height - height / 2);
-    int16_t c1 = static_cast<int16_t>(col + width / 2);
-    int16_t c2 = static_cast<int16_t>(col + width - width / 2);
-    int16_t step = static_cast<int16_t>(width / height + 1);
-    if (step > 4) step = 4;
-    do {
-      if (row < r1) --r1;
-      if (row + height > r2) ++r2;
-      if (col < c1) c1 = static_cast<int16_t>(c1 - step);
-      if (c1 < col) c1 = col;
-      if (col + width > c2) c2 = static_cast<int16_t>(c2 + step);
-      if (c2 > col + width) c2 = static_cast<int16_t>(col + width);
-      const int16_t h = static_cast<int16_t>(r2 - r1), w = static_cast<int16_t>(c2 - c1);
-      {
-        platform::Keyboard::Atomic atomic(platform::keyboard);
-        DrawBorder(r1, c1, h, w, attr, border);
-      }
-      if (h > 2 && w > 2) platform::ShowAnimationFrame(static_cast<long>(h) * w);
-      // Between frames the stack is whole again: a good place for a handler.
-      platform::keyboard.step();
-    } while (!(r1 == row && r2 == row + height && c1 == col && c2 == col + width));
+    GrowFrame(row, col, height, width, attr, border);
   } else {
     platform::Keyboard::Atomic atomic(platform::keyboard);
     DrawBorder(row, col, height, width, attr, border);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when some
-# are missing. Needs root (or sudo) only if something is missing.
+# are missing, and any others named as arguments (CI's own tools). Needs
+# root (or sudo) only if something is missing.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux python3 python3-pyte librsvg2-bin)
+packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux python3 python3-pyte librsvg2-bin
+          gzip groff-base man-db bash-completion "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,8 +4,10 @@
 #include <string_view>
 
 #include "help/credits.h"
+#include "model/version.h"
 #include "platform/misuse.h"
 #include "platform/terminal.h"
+#include "platform/text_escape.h"
 #include "shell/main_loop.h"
 
 namespace {
@@ -24,26 +26,40 @@ constexpr std::string_view kHelpText =
     "  F1             help for the main menu, an entry form, the results\n"
     "  F5             about the program\n"
     "  F10            end the program, from any screen\n"
-    "  Up, Down       move the highlight of a menu\n"
-    "  Down, PgDn     next results page; Up, PgUp: the previous one\n"
+    "  Up, Down       move the highlight of a menu; Left, - and the digits 8\n"
+    "                 and 4 move it up too, Right, + and the digits 2 and 6\n"
+    "                 down, on the numeric keypad as well\n"
     "  Enter          choose a menu item; confirm the number in a cell\n"
     "  Esc            leave a menu or the results\n"
+    "  0-9 . -        type a number into a cell: at most 4 characters, a\n"
+    "                 minus only in front, at most 999; a comma may be typed\n"
+    "                 for the point\n"
     "  Backspace      erase the last character typed in a cell\n"
+    "  Down, PgDn     next results page; Up, PgUp: the previous one\n"
+    "  any key        close a help window or a message\n"
     "\n"
     "  --help         print this text and exit\n"
     "  --version      print the version and exit\n"
     "\n"
-    "The terminal must be at least 80x25 and show UTF-8. The manual page\n"
-    "tells more: man threephase (in the source tree: man -l doc/threephase.1).\n";
+    "The terminal must be at least 80x25 and show UTF-8. At the end the\n"
+    "program gives the terminal back and leaves its credit line below what\n"
+    "was there before. threephase-report makes the same tables as text, CSV\n"
+    "or JSON, and the diagrams for the written report as SVG files. The\n"
+    "manual pages tell more: man threephase, man threephase-report (in the\n"
+    "build tree: man -l build/doc/threephase.1).\n";
 
-constexpr std::string_view kVersionText = "threephase 2.11\n";
+// Every message names what came from outside, which must not reach the
+// terminal as control characters.
+void Complain(std::string_view message) {
+  std::fprintf(stderr, "threephase: %s\n", platform::EscapeForTerminal(message).c_str());
+}
 
 // 0 when all of `text` reached standard output; a full disk or a closed
 // pipe must not pass for success.
 int Print(std::string_view text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   if (std::fflush(stdout) == 0 && written) return 0;
-  std::fprintf(stderr, "threephase: cannot write to standard output\n");
+  Complain("cannot write to standard output");
   return 1;
 }
 
@@ -54,21 +70,24 @@ int main(int argc, char** argv) {
   if (argc == 2 && argv[1] == std::string_view("--help")) {
     return Print(std::string(kUsageLine) + std::string(kHelpText));
   }
-  if (argc == 2 && argv[1] == std::string_view("--version")) return Print(kVersionText);
+  if (argc == 2 && argv[1] == std::string_view("--version")) {
+    return Print("threephase " + std::string(model::PROGRAM_VERSION) + "\n" +
+                 std::string(model::LICENCE_LINES));
+  }
   if (argc > 1) {
     // Name the argument that is wrong: after a good one, the one after it.
     const std::string_view first = argv[1];
     const bool first_known = first == "--help" || first == "--version";
-    std::fprintf(stderr, "threephase: %s \"%s\"\n%.*s",
-                 first_known ? "unexpected argument" : "unknown argument", argv[first_known ? 2 : 1],
-                 static_cast<int>(kUsageLine.size()), kUsageLine.data());
+    Complain(std::string(first_known ? "unexpected argument" : "unknown argument") + " \"" +
+             argv[first_known ? 2 : 1] + "\"");
+    std::fwrite(kUsageLine.data(), 1, kUsageLine.size(), stderr);
     return 2;
   }
 
   std::string error;
   auto terminal = platform::TerminalBackend::Open(error);
   if (!terminal) {
-    std::fprintf(stderr, "threephase: %s\n", error.c_str());
+    Complain(error);
     return 1;
   }
   platform::SetBackend(terminal.get());
@@ -79,7 +98,7 @@ int main(int argc, char** argv) {
     return exit.status;
   } catch (const std::exception& e) {
     terminal->close();
-    std::fprintf(stderr, "threephase: internal error: %s\n", e.what());
+    Complain(std::string("internal error: ") + e.what());
     return 70;
   }
 }

@@ -1,13 +1,12 @@
 #include "shell/main_loop.h"
 
-#include "calc/circuit_solver.h"
-#include "entry/input_number.h"
 #include "entry/load_form.h"
 #include "entry/screen_frame.h"
 #include "entry/source_form.h"
 #include "help/about.h"
 #include "help/credits.h"
 #include "help/help_windows.h"
+#include "model/circuit_rules.h"
 #include "platform/cp866.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -15,31 +14,15 @@
 #include "results/results_module.h"
 #include "screen/choice_menu.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
 
 namespace shell {
 
 using platform::Cp866;
 using platform::Trap;
 
-void ResetProgram() {
-  circuit = CircuitData{};
-  work = WorkingVariables{};
-  screen::menu = screen::MenuSettings{};
-  entry::field = entry::EntryField{};
-  calc::solver = calc::SolverState{};
-  results::paging = results::PagingState{};
-  screen::win = screen::WindowStack{};
-  platform::video = platform::DisplayMemory{};
-  platform::console.reset();
-  platform::keyboard.reset();
-}
-
 void StartUp() {
   screen::CreateWindowStack();
-  constexpr float kFactors[12] = {1e-10f, 0.5f, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  for (int16_t i = 1; i <= 12; ++i) circuit.LoadFactor[i] = kFactors[i - 1];
-  circuit.Pi = 3.1415926f;
+  model::SetCircuitConstants(model::circuit);
   platform::keyboard.bind(Trap::F10, OnKeyExit);
   platform::keyboard.enable(Trap::F10, true);
   platform::keyboard.bind(Trap::F5, help::OnKeyAbout);
@@ -77,8 +60,8 @@ void MainLoopCycle() {
   platform::keyboard.enable(Trap::F1, true);
   SetMainMenu();
   screen::ChoiceMenu();
-  work.FrameMode = screen::menu.MenuChoice;
-  entry::DrawScreenFrame(work.FrameMode);
+  model::work.FrameMode = screen::menu.MenuChoice;
+  entry::DrawScreenFrame(model::work.FrameMode);
   switch (screen::menu.MenuChoice) {
     case 1: entry::SourceForm(); break;
     case 2: entry::LoadForm(); break;

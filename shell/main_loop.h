@@ -3,8 +3,6 @@
 
 namespace shell {
 
-// Every program-wide variable back to its value at program start.
-void ResetProgram();
 void StartUp();
 // One cycle of the main menu: frame, menu, the chosen module.
 void MainLoopCycle();

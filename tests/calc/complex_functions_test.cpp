@@ -9,7 +9,7 @@
 #include <string>
 
 #include "calc/complex_functions.h"
-#include "shell/circuit_data.h"
+#include "model/circuit_data.h"
 
 namespace {
 
@@ -42,6 +42,9 @@ const Case kCases[] = {
     {"FNCmulRe keeps the product in double",
      [] { return FNCmulRe(1 + kTwoToMinus12, 1, 1 + kTwoToMinus12, 1 + 2 * kTwoToMinus12); },
      std::ldexp(1.0, -24), 0},
+    {"FNCmulIm keeps the product in double",
+     [] { return FNCmulIm(1 + kTwoToMinus12, 1 + 2 * kTwoToMinus12, -1, 1 + kTwoToMinus12); },
+     std::ldexp(1.0, -24), 0},
     {"FNCdivRe(1, 0, 3, 4)", [] { return FNCdivRe(1, 0, 3, 4); }, 0.12f, 0},
     {"FNCdivIm(1, 0, 3, 4)", [] { return FNCdivIm(1, 0, 3, 4); }, -0.16f, 0},
     {"FNCdivRe(1, 0, 1e22, 5): an absent circuit's admittance", [] { return FNCdivRe(1, 0, 1e22f, 5); },
@@ -60,6 +63,9 @@ const Case kCases[] = {
     {"FNAarg(-1, -0.005)", [] { return FNAarg(-1, -0.005f); }, std::atan(0.005) - kPi, kAngleSlack},
     {"FNAarg(1, 0.005): rule 8", [] { return FNAarg(1, 0.005f); }, 0, 0},
     {"FNAarg(1, -0.005): rule 8", [] { return FNAarg(1, -0.005f); }, 0, 0},
+    // 1 / 100 is 0.01 itself: rule 8 is strict and leaves the angle.
+    {"FNAarg(100, 1): at rule 8's bound, rule 1", [] { return FNAarg(100, 1); }, std::atan(0.01),
+     1e-7},
     {"FNAarg(1, 0.02): rule 1", [] { return FNAarg(1, 0.02f); }, std::atan(0.02), 1e-7},
     {"FNAarg(3, 4): rule 1", [] { return FNAarg(3, 4); }, std::atan2(4, 3), 1e-7},
     {"FNAarg(0.005, -0.003): rule 7", [] { return FNAarg(0.005f, -0.003f); }, 0, 0},
@@ -74,7 +80,7 @@ const Case kCases[] = {
 
 class ComplexFunctions : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override { shell::circuit.Pi = 3.1415926f; }
+  void SetUp() override { model::circuit.Pi = 3.1415926f; }
 };
 
 TEST_P(ComplexFunctions, Edge) {
@@ -91,12 +97,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ComplexFunctions, ::testing::ValuesIn(kCases));
 
 // The argument uses the program's own Pi, not a library constant.
 TEST(ComplexFunctionsPi, FNAargReadsPi) {
-  shell::circuit.Pi = 3;
+  model::circuit.Pi = 3;
   EXPECT_EQ(FNAarg(-5, 0), 3.0f);
   EXPECT_EQ(FNAarg(0, 2), 1.5f);
   EXPECT_EQ(FNAarg(0, -2), -1.5f);
   EXPECT_FLOAT_EQ(FNAarg(-1, 1), static_cast<float>(3 - kPi / 4));
-  shell::circuit.Pi = 3.1415926f;
+  model::circuit.Pi = 3.1415926f;
   // The two half turns of the negative real axis: +Pi exactly, and -Pi
   // only through rounding just below the axis.
   EXPECT_EQ(FNAarg(-5, 0), 3.1415926f);

@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "calc/circuit_solver.h"
+#include "model/circuit_data.h"
+#include "model/format_mask.h"
 #include "platform/display.h"
-#include "results/format_mask.h"
-#include "shell/circuit_data.h"
 #include "tests/support/session.h"
 
 namespace {
 
-using shell::circuit;
+using model::circuit;
 
 using Elements = std::array<float, 4>;  // R, Xc, XL, Rint
 
@@ -48,7 +48,7 @@ std::vector<Elements> CornerCircuits() {
 }
 
 void SetCircuit(float* r, float* xc, float* xl, float* rint, const Elements& e) {
-  *r = e[0] + e[1] + e[2] + e[3] == 0 ? shell::ABSENT_BRANCH_R : e[0];
+  *r = e[0] + e[1] + e[2] + e[3] == 0 ? model::ABSENT_BRANCH_R : e[0];
   *xc = e[1];
   *xl = e[2];
   *rint = e[3];
@@ -103,7 +103,7 @@ TEST(SolverFinite, EveryCornerOfTheInputSpace) {
   }
   // Even the largest value, in the narrowest mask for it, stays on the row
   // when it starts in the last field's column.
-  const std::string widest = results::FormatMask(largest, "####.###");
+  const std::string widest = model::FormatMask(largest, "####.###");
   EXPECT_LE(62 + widest.size() - 1, static_cast<size_t>(platform::kColumns)) << widest;
   std::printf("  largest magnitude %s\n", widest.c_str());
   EXPECT_EQ(circuits, 32L * (static_cast<long>(loads.size()) * static_cast<long>(loads.size()) - 1));

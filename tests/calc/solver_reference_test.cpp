@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "calc/circuit_solver.h"
-#include "shell/circuit_data.h"
+#include "model/circuit_data.h"
 #include "tests/calc/nodal_reference.h"
 #include "tests/support/session.h"
 
@@ -81,7 +81,7 @@ double AngleDifference(double a, double b) {
 // What the forms would have stored: single-precision inputs, 1e22 ohms
 // for an absent circuit.
 Circuit Enter(const Circuit& in) {
-  using shell::circuit;
+  using model::circuit;
   auto f = [](double v) { return static_cast<float>(v); };
   circuit.SourceEmf = f(in.emf);
   circuit.LineR = f(in.line_r);
@@ -93,7 +93,7 @@ Circuit Enter(const Circuit& in) {
     xc = f(e[1]);
     xl = f(e[2]);
     rint = f(e[3]);
-    if (e[0] + e[1] + e[2] + e[3] == 0) r = shell::ABSENT_BRANCH_R;
+    if (e[0] + e[1] + e[2] + e[3] == 0) r = model::ABSENT_BRANCH_R;
   };
   set(in.z1, circuit.Z1R, circuit.Z1Xc, circuit.Z1XL, circuit.Z1Rint);
   set(in.z2, circuit.Z2R, circuit.Z2Xc, circuit.Z2XL, circuit.Z2Rint);
@@ -146,14 +146,14 @@ Comparison CompareCircuit(const Circuit& input) {
   const char* names[8] = {"UA", "UB", "UC", "UnN", "IA", "IB", "IC", "IN"};
   for (int16_t k = 1; k <= 12; ++k) {
     calc::SolveLoadFactor(k);
-    const double beta = shell::circuit.LoadFactor[k];
+    const double beta = model::circuit.LoadFactor[k];
     const auto ref = calc_reference::Solve(stored, beta);
     const auto sc = calc_reference::Scales(stored, beta, ref);
     for (int n = 0; n < 8; ++n) {
       const bool voltage = n < 4;
       const Cx z = voltage ? ref.u[n % 4] : ref.i[n % 4];
       const double scale = voltage ? sc.u[n % 4] : sc.i[n % 4];
-      const auto& table = voltage ? shell::circuit.UResult : shell::circuit.IResult;
+      const auto& table = voltage ? model::circuit.UResult : model::circuit.IResult;
       const int q = 2 * (n % 4) + 1;
       const double unit = !voltage ? kCurrentUnit : n == 3 ? kNeutralVoltUnit : kPhaseVoltUnit;
       const std::string at = "k=" + std::to_string(k) + " " + names[n];

@@ -15,6 +15,11 @@ import tempfile
 import time
 from dataclasses import dataclass
 
+# The version the build gave the program, and the exit screen's credit line
+# that names it.
+VERSION = os.environ.get("THREEPHASE_VERSION", "")
+CREDIT_LINE = f"threephase {VERSION} - анализ цепей трехфазного тока, учебная программа, 2026"
+
 # Terminal colour numbers of the 16 text-mode colours, in the terminal's
 # own order: text-mode blue (1) is terminal colour 4, and so on.
 DOS_TO_TERMINAL = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15]

@@ -27,8 +27,8 @@ def piece_of_nothing(rng):
         body = "".join(chr(rng.randrange(32, 127)) for _ in range(rng.randrange(40)))
         return (rng.choice(["\x1b]", "\x1bP", "\x1b_", "\x1b^"]) + body +
                 rng.choice(["\x07", "\x1b\\"])).encode(), []
-    if kind == 4:  # SS3 with a letter no key uses
-        return b"\x1bO" + bytes([rng.randrange(ord("a"), ord("o"))]), []
+    if kind == 4:  # SS3 with a letter no key uses (the keypad's start at j)
+        return b"\x1bO" + bytes([rng.randrange(ord("a"), ord("j"))]), []
     if kind == 5:  # invalid UTF-8, then a letter it must not take along
         bad = rng.choice([b"\x80", b"\xbf", b"\xc0", b"\xc1\xbf", b"\xd0", b"\xe2\x82",
                           b"\xf0\x9f", b"\xf8\x88\x80\x80\x80", b"\xfe", b"\xff",

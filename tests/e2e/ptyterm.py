@@ -26,7 +26,26 @@ except ImportError:  # Debian's python3-pyte; the tests that need it say so
 PYTE_COLOURS = {"black": 0, "red": 1, "green": 2, "brown": 3, "blue": 4,
                 "magenta": 5, "cyan": 6, "white": 7}
 
-class RenderedScreen(pyte.Screen if pyte else object):
+class Repeating:
+    """REP (CSI n b), which xterm's terminfo entry offers: the character
+    drawn last, n more times. pyte does not know it."""
+
+    def draw(self, data):
+        super().draw(data)
+        if data:
+            self.last_drawn = data[-1]
+
+    def repeat_last(self, count=None, *args, **kwargs):
+        last = getattr(self, "last_drawn", None)
+        if last is not None:
+            self.draw(last * max(count or 1, 1))
+
+
+class RepeatingScreen(Repeating, pyte.Screen if pyte else object):
+    """pyte's own screen, with REP."""
+
+
+class RenderedScreen(Repeating, pyte.Screen if pyte else object):
     """pyte's screen, counting the sequences it had to skip: anything it
     does not know would make its picture untrustworthy."""
 
@@ -60,18 +79,6 @@ class RenderedScreen(pyte.Screen if pyte else object):
         for x in range(self.cursor.x, self.cursor.x + count):
             line[x] = self.cursor.attrs
 
-    # REP (CSI n b), which xterm's terminfo entry offers: the character
-    # drawn last, n more times. pyte does not know it.
-    def draw(self, data):
-        super().draw(data)
-        if data:
-            self.last_drawn = data[-1]
-
-    def repeat_last(self, count=None, *args, **kwargs):
-        last = getattr(self, "last_drawn", None)
-        if last is not None:
-            self.draw(last * max(count or 1, 1))
-
     def debug(self, *args, **kwargs):
         self.skipped += 1
 
@@ -86,9 +93,40 @@ if pyte:
         csi = {**pyte.ByteStream.csi, "t": "no_change", "b": "repeat_last"}
         escape = {**pyte.ByteStream.escape, "=": "no_change", ">": "no_change"}
 
+    class RepeatingStream(pyte.ByteStream):
+        """pyte's own stream, with REP."""
+        csi = {**pyte.ByteStream.csi, "b": "repeat_last"}
+else:
+    RenderingStream = RepeatingStream = None
+
+
+def screen_of(rendered, top=0, left=0, height=None, width=None, erased_unknown=False):
+    """A part of a pyte screen (from 0-based top, left) as a harness.Screen.
+    erased_unknown: for a plain pyte.Screen, which gives only the cells
+    ever written a colour, blanks in the default colours are taken for
+    cells erased in a colour it cannot tell (as tmux's are)."""
+    height = rendered.lines - top if height is None else height
+    width = rendered.columns - left if width is None else width
+    rows = []
+    for y in range(top, top + height):
+        line = rendered.buffer[y]
+        row = []
+        for x in range(left, left + width):
+            ch = line[x]
+            if erased_unknown and ch.data in ("", " ") and ch.bg == "default":
+                row.append(Cell(known=False))
+                continue
+            row.append(Cell(ch.data or " ", PYTE_COLOURS.get(ch.fg), PYTE_COLOURS.get(ch.bg),
+                            bold=ch.bold, reverse=ch.reverse))
+        rows.append(row)
+    return Screen(rows)
+
 
 class PtyProgram:
-    def __init__(self, argv, term="xterm-256color", size=(80, 25), env=None, render=True):
+    def __init__(self, argv, term="xterm-256color", size=(80, 25), env=None, render=True,
+                 controlling=True, ignore_hangup=False):
+        """controlling: the pty becomes the program's controlling terminal;
+        ignore_hangup: the program starts with SIGHUP ignored, as under nohup."""
         self.width, self.height = size
         self.master, slave = os.openpty()
         self._set_size(slave)
@@ -100,7 +138,10 @@ class PtyProgram:
         def become_terminal_owner():
             # Session leader with the pty as controlling terminal, as a shell
             # would start it: resizes and job control reach the program.
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if controlling:
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if ignore_hangup:
+                signal.signal(signal.SIGHUP, signal.SIG_IGN)
 
         self.proc = subprocess.Popen(
             argv, stdin=slave, stdout=slave, stderr=subprocess.PIPE, env=full_env,
@@ -118,10 +159,11 @@ class PtyProgram:
     def _set_size(self, fd):
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", self.height, self.width, 0, 0))
 
-    def resize(self, width, height):
+    def resize(self, width, height, render=True):
+        """render False: the pty alone; the rendering keeps its size."""
         self.width, self.height = width, height
         self._set_size(self.master)
-        if self.screen is not None:
+        if self.screen is not None and render:
             self.screen.resize(height, width)
 
     def write(self, data: bytes):
@@ -161,16 +203,7 @@ class PtyProgram:
         return self.rendered()
 
     def rendered(self):
-        rows = []
-        for y in range(self.height):
-            line = self.screen.buffer[y]
-            row = []
-            for x in range(self.width):
-                ch = line[x]
-                row.append(Cell(ch.data or " ", PYTE_COLOURS.get(ch.fg), PYTE_COLOURS.get(ch.bg),
-                                bold=ch.bold, reverse=ch.reverse))
-            rows.append(row)
-        return Screen(rows)
+        return screen_of(self.screen)
 
     def modes(self):
         """The terminal's modes now (the master sees the slave's)."""
@@ -197,9 +230,15 @@ class PtyProgram:
     def stderr(self):
         return self._stderr
 
+    def hang_up(self):
+        """Closes the master side, as a terminal window that is closed does."""
+        os.close(self.master)
+        self.master = None
+
     def close(self):
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait()
         self.proc.stderr.close()
-        os.close(self.master)
+        if self.master is not None:
+            os.close(self.master)

@@ -6,6 +6,7 @@ import subprocess
 import unittest
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
+VERSION = os.environ.get("THREEPHASE_VERSION", "")
 USAGE = b"Usage: threephase [--help | --version]\n"
 
 
@@ -26,16 +27,26 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(lines[1], "")
         # A one-line description comes first, then the keys and the manual.
         self.assertTrue(lines[2].startswith("Teaching calculator for unbalanced three-phase"))
-        for key in ["F1", "F5", "F10", "Esc", "Enter", "Backspace", "PgDn", "PgUp"]:
+        for key in ["F1", "F5", "F10", "Esc", "Enter", "Backspace", "PgDn", "PgUp", "Up", "Down",
+                    "Left", "Right"]:
             self.assertRegex(text, rf"(?m)^  .*\b{key}\b", key)
+        # Every key a menu answers, the keypad's digits among them.
+        keys = text[text.index("Keys:"):text.index("--help  ")]
+        for key in ["Left, - and the digits 8 and 4", "Right, + and the digits 2 and 6",
+                    "numeric keypad", "a comma may be typed for the point"]:
+            self.assertIn(key, " ".join(keys.split()), key)
+        self.assertIn("threephase-report", text)
         self.assertIn("man threephase", text)
         self.assertTrue(text.endswith("\n") and not text.endswith("\n\n"))
         self.assertLessEqual(max(len(l) for l in lines), 79)
 
     def test_version_without_a_terminal(self):
         result = run("--version")
-        self.assertEqual((result.returncode, result.stdout, result.stderr),
-                         (0, b"threephase 2.11\n", b""))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(result.stdout.decode(),
+                         f"threephase {VERSION}\n"
+                         "Copyright (c) 2026 threephase developers\n"
+                         "SPDX-License-Identifier: MIT\n")
 
     def test_other_arguments_are_refused_with_the_usage_line(self):
         cases = [

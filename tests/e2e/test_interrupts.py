@@ -9,11 +9,10 @@ import signal
 import time
 import unittest
 
-from harness import Pane, golden_differences, golden, screen_differences
+from harness import CREDIT_LINE, Pane, golden_differences, golden, screen_differences
 from ptyterm import PtyProgram, pyte
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
-CREDIT_LINE = "threephase 2.11 - анализ цепей трехфазного тока, учебная программа, 2026"
 
 ENDING = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]
 CRASHING = [signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS]

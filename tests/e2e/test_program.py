@@ -8,14 +8,11 @@ import subprocess
 import time
 import unittest
 
-from harness import Pane, golden_differences, golden
+from harness import CREDIT_LINE, Pane, golden_differences, golden, screen_differences
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
-CREDIT_LINE = "threephase 2.11 - анализ цепей трехфазного тока, учебная программа, 2026"
 BAR = (0, 7)  # (fg, bg) in terminal colours: black on light grey
 MENU = (15, 5)  # white on magenta
-
-
 
 
 def menu_bar_row(screen, top=1, left=1):
@@ -105,6 +102,32 @@ class MainMenu(ProgramTest):
         self.assertEqual(status, 0)
         self.assertIn(CREDIT_LINE, screen.lines())
 
+    def test_what_the_user_sees_after_the_exit(self):
+        # Display memory at the end is the golden shell_exit screen; the
+        # user sees something else: the alternate screen is left, the
+        # shell's own output is back, and below it stand an empty line and
+        # the credit line, in the terminal's own colours, then the prompt.
+        for term in ["xterm-256color", "tmux-256color"]:
+            with self.subTest(term=term):
+                pane = Pane()
+                self.addCleanup(pane.close)
+                pane.start_interactive_shell(term)
+                pane.literal(f"p='{PROGRAM}'; clear\n")
+                pane.wait_for(lambda s: s.lines()[:2] == ["$", ""], what="a clear screen")
+                pane.literal("echo before the program\n")
+                pane.literal('"$p"\n')
+                self.assert_shows(pane, "shell_main_menu")
+                pane.keys("F10")
+                want = ["$ echo before the program", "before the program", '$ "$p"', "",
+                        CREDIT_LINE, "$"]
+                screen = pane.wait_for(lambda s: s.lines()[:6] == want,
+                                       what="the shell's output and the credit line")
+                self.assertEqual(screen.lines()[6:], [""] * (screen.height - 6))
+                for col in range(1, len(CREDIT_LINE) + 1):
+                    cell = screen.cell(5, col)
+                    self.assertEqual((cell.fg, cell.bg, cell.bold, cell.reverse),
+                                     (None, None, False, False), f"column {col}")
+
     def test_escape_answers_at_once(self):
         pane = self.open_pane()
         self.assert_shows(pane, "shell_main_menu")
@@ -147,6 +170,35 @@ class OtherTerminals(ProgramTest):
                 pane.keys("F10")
                 status, _ = self.wait_until_exited(pane)
                 self.assertEqual(status, 0)
+
+
+def reversed_menu_rows(screen):
+    """The rows of the main menu drawn in reverse video: the bar, without
+    colour."""
+    return [r for r in range(11, 15) if screen.cell(r, 20).reverse]
+
+
+class NoColour(ProgramTest):
+    def test_no_color_draws_as_a_terminal_without_colour(self):
+        pane = self.open_pane(extra_env={"NO_COLOR": "1"})
+        screen = pane.wait_for(lambda s: reversed_menu_rows(s) == [11], what="the bar on entry 1")
+        coloured = [(r, c) for r in range(1, 26) for c in range(1, 81)
+                    if screen.cell(r, c).fg is not None or screen.cell(r, c).bg is not None]
+        self.assertEqual(coloured, [], f"colours despite NO_COLOR:\n{screen}")
+        # Exactly the screen of a terminal type that has no colour at all.
+        plain = self.open_pane(term="vt100")
+        plain_screen = plain.wait_for(lambda s: reversed_menu_rows(s) == [11], what="vt100's menu")
+        self.assertEqual(screen_differences(screen, plain_screen), [])
+        # The bar still stands out from the menu around it, and moves.
+        pane.keys("Down")
+        pane.wait_for(lambda s: reversed_menu_rows(s) == [12], what="the bar on entry 2")
+        pane.keys("F10")
+        status, _ = self.wait_until_exited(pane)
+        self.assertEqual(status, 0)
+
+    def test_an_empty_no_color_keeps_the_colours(self):
+        pane = self.open_pane(extra_env={"NO_COLOR": ""})
+        self.assert_shows(pane, "shell_main_menu")
 
 
 class Output(ProgramTest):

@@ -11,12 +11,11 @@ import os
 import time
 import unittest
 
-from harness import (DOS_TO_TERMINAL, Pane, Typist, golden_differences, golden,
+from harness import (CREDIT_LINE, DOS_TO_TERMINAL, Pane, Typist, golden_differences, golden,
                      screen_differences)
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
 TERM = os.environ.get("THREEPHASE_TERM", "xterm-256color")
-CREDIT_LINE = "threephase 2.11 - анализ цепей трехфазного тока, учебная программа, 2026"
 
 # 16 colours, or 8 with bright ones bold; tmux reports the colour of every
 # cell only for types without background colour erase.
@@ -169,7 +168,7 @@ class SourceForm(unittest.TestCase):
         s.check_cell(screen, 25, 16, NEGATIVE, (14, 4))
         s.type("x")
         s.wait(lambda sc: sc.text(25) == SOURCE_STATUS, "the status line back")
-        s.type("0.6")
+        s.type("0,6")  # the comma is the point
         s.press("BSpace")
         s.type("5")
         screen = s.wait(lambda sc: sc.text(15, 30, 5) == "0.5▄ ", "the corrected value")
@@ -285,7 +284,7 @@ class LoadForm(unittest.TestCase):
         s.type("2.5")
         s.shows("entry_load_form")
         s.press("Enter", "Up", "Enter")
-        s.type("2")
+        s.type("1.95")  # branch 2
         s.shows("entry_load_branch")
         s.press("Enter")
         s.wait(lambda sc: sc.text(14, 18, 51) == "║   ▄     " + LOAD_EMPTY_ROW[10:],
@@ -326,6 +325,31 @@ def enter_worked_example(s):
     s.check_cell(screen, 14, 18, "║         │         │         │         │         ║")
     s.press("Up", "Enter")
     s.shows("shell_main_menu")
+
+
+class Keypad(unittest.TestCase):
+    def test_keypad_moves_the_menu_bar_and_types_a_number(self):
+        # tmux sends each keypad key as the program's keypad mode asks,
+        # whatever TERM says: Esc O and a letter in application mode.
+        s = Session(self)
+        s.shows("shell_main_menu")
+        s.pane.keys("KP2")
+        s.menu_bar_on(12)
+        s.pane.keys("KP2")
+        s.menu_bar_on(13)
+        s.pane.keys("KP8")
+        s.menu_bar_on(12)
+        s.pane.keys("KP+")
+        s.menu_bar_on(13)
+        s.pane.keys("KP-", "KP-")
+        s.menu_bar_on(11)
+        s.pane.keys("KPEnter")
+        s.wait(lambda sc: sc.text(15, 20, 2) == "▄ ", "the EMF cell")
+        s.pane.keys("KP1", "KP0", "KP0", "KPEnter")
+        screen = s.wait(lambda sc: sc.text(15, 30, 2) == "▄ ", "the next cell")
+        s.check_cell(screen, 15, 16, "║   100   ║   ▄ ", (0, 7))
+        s.press("F10")
+        s.leaves()
 
 
 VALUES = (11, 0)  # light cyan on black
@@ -380,6 +404,38 @@ class Results(unittest.TestCase):
         s.shows("results_phase_a")
         s.press("F1")
         s.shows("results_help_over_phase_a")
+        s.press("F10")
+        s.leaves()
+
+
+class WideValues(unittest.TestCase):
+    def test_values_too_wide_for_their_fields_leave_nothing_behind(self):
+        s = Session(self)
+        s.shows("shell_main_menu")
+        s.press("Enter")
+        s.enter("999", ",001", ".001", ".001", ".001")
+        s.wait(lambda sc: sc.text(20, 52, 11) == "Принять это", "the check dialog")
+        s.press("Enter")
+        s.shows("shell_main_menu")
+        s.press("Down", "Enter")
+        s.enter(".001", "", "", "", "", "")
+        s.wait(lambda sc: (sc.cell(21, 45).fg, sc.cell(21, 45).bg) == look(0, 7)[:2],
+               "the load check dialog")
+        s.press("Up", "Enter")
+        s.shows("shell_main_menu")
+        s.press("Down", "Down", "Enter")
+        s.wait(lambda sc: sc.text(6, 37, 8) == " Фаза А ", "the phase A page")
+        s.press("Down", "Down")
+        screen = s.wait(lambda sc: sc.text(6, 37, 8) == " Фаза C ", "the phase C page")
+        s.check_cell(screen, 11, 49, "%424637.84   ", VALUES)
+        s.press("Down")
+        screen = s.wait(lambda sc: sc.text(6, 37, 8) == "Нейтраль", "the neutral page")
+        # Not 52946.8284 and 0.0738: nothing of phase C's currents stays.
+        s.check_cell(screen, 11, 49, "52946.82     ", VALUES)
+        s.check_cell(screen, 12, 49, "    0.07     ", VALUES)
+        s.press("Up")
+        screen = s.wait(lambda sc: sc.text(6, 37, 8) == " Фаза C ", "phase C again")
+        s.check_cell(screen, 11, 49, "%424637.84   ", VALUES)
         s.press("F10")
         s.leaves()
 

@@ -93,6 +93,10 @@ RAW_SEQUENCES = [
     (b"\x1b[A", ["0:72"]), (b"\x1bOB", ["0:80"]), (b"\x1b[5~", ["0:73"]), (b"\x1b[6~", ["0:81"]),
     # Enter in all its forms, Backspace in both
     (b"\r", ["13"]), (b"\n", ["13"]), (b"\x1bOM", ["13"]), (b"\x7f", ["8"]), (b"\x08", ["8"]),
+    # the keypad in application mode: the characters on its keys
+    (b"\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy",
+     [str(c) for c in b"0123456789"]),
+    (b"\x1bOn\x1bOl\x1bOm\x1bOk\x1bOj\x1bOo\x1bOX", [str(c) for c in b".,-+*/="]),
     # sequences nobody names vanish whole: no stray '[', digits or letters
     (b"\x1b[99~", []), (b"\x1b[1;5A", []), (b"\x1b[200;3;1z", []), (b"\x1bOz", []),
     (b"\x1b[[Z", []),
@@ -132,6 +136,18 @@ class Keys(unittest.TestCase):
                         pane.keys(name)
                 got = self.run_probe(term, send)
                 self.assertEqual(got, [want for _, want in NAMED_KEYS])
+
+    def test_keypad_keys_under_each_terminal_type(self):
+        # tmux sends them as the keypad's mode asks: application sequences
+        # once the program has switched it on, which the terminfo entry
+        # names (xterm) or leaves to the decoder (tmux, screen); plain
+        # characters where the entry has no such mode (linux).
+        names = [f"KP{c}" for c in "0123456789.-+*/"] + ["KPEnter"]
+        want = [str(ord(c)) for c in "0123456789.-+*/"] + ["13"]
+        for term in ["xterm-256color", "tmux-256color", "screen", "xterm", "linux"]:
+            with self.subTest(term=term):
+                got = self.run_probe(term, lambda pane: pane.keys(*names))
+                self.assertEqual(got, want)
 
     def test_raw_sequences_arrive_named_or_not_at_all(self):
         for term in ["xterm-256color", "linux"]:

@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/entry/entry_script.h"
 #include "tests/support/golden.h"
+#include "tests/support/screens.h"
 #include "tests/support/session.h"
 
 namespace {
 
 using namespace testing_support;
-using namespace entry_script;
 
 // Menu entry `entry`, then each value confirmed; the last one is left
 // typed but not confirmed when `last` is given.
@@ -51,7 +50,8 @@ TEST(EntryScreens, MatchTheirFixtures) {
       {"entry_load_branch",
        [] {
          auto k = Script(2, {"10", "", "", "20", "5", "8", "2.5"});
-         const auto more = Keys({"\r", "2"});
+         // The widest number there is, its marker just inside the frame.
+         const auto more = Keys({"\r", "1.95"});
          k.insert(k.end(), more.begin(), more.end());
          return k;
        }()},

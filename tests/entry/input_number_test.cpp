@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -8,15 +9,15 @@
 #include "entry/screen_frame.h"
 #include "help/help_windows.h"
 #include "platform/display.h"
+#include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "screen/window_stack.h"
-#include "tests/entry/entry_script.h"
+#include "tests/support/screens.h"
 #include "tests/support/session.h"
 
 namespace {
 
 using namespace testing_support;
-using entry_script::Keys;
 
 // The cell of the field: window row 8, column 13 of a form window at
 // (7, 7), that is screen row 15 from column 20, six columns wide.
@@ -81,6 +82,15 @@ const std::vector<FieldCase>& FieldCases() {
       {"second point dropped", 0, Keys({"1.5.\r"}), Bar::None, {}, {}, 1.5f, "1.5   "},
       {"Backspace over the point allows a new one", 0, Keys({"1.\b5.2\r"}), Bar::None, {}, {},
        15.2f, "15.2  "},
+      // A comma is the point typed the Russian way, under the same rules.
+      {"comma as the point", 1, Keys({"0,5\r"}), Bar::None, {}, {}, 0.5f, "0.5   "},
+      {"comma after a point dropped", 0, Keys({"1.5,\r"}), Bar::None, {}, {}, 1.5f, "1.5   "},
+      {"point after a comma dropped", 0, Keys({"1,5.\r"}), Bar::None, {}, {}, 1.5f, "1.5   "},
+      {"comma counts towards four characters", 0, Keys({"-1,25\r"}), Bar::None, {}, {}, -1.2f,
+       "-1.2  "},
+      {"Backspace over the comma allows a point", 0, Keys({"2,\b.5\r"}), Bar::None, {}, {},
+       2.5f, "2.5   "},
+      {"comma and 999 in mode 1", 1, Keys({"999,\r"}), Bar::None, {}, {}, 999, "999.  "},
       {"minus only in front", 0, Keys({"5-\r"}), Bar::None, {}, {}, 5, "5     "},
       {"Backspace to empty, then a minus", 0, Keys({"5\b-3\r"}), Bar::None, {}, {}, -3,
        "-3    "},
@@ -170,6 +180,71 @@ TEST(InputNumber, ReadsNumbersWithoutTheLocale) {
   for (const Reading& r : readings) EXPECT_EQ(entry::FNEntryValue(r.text), r.value) << r.text;
   // -0 stays a negative zero, which the non-negative mode lets through.
   EXPECT_TRUE(std::signbit(entry::FNEntryValue("-0")));
+}
+
+TEST(InputNumber, RefusesAFinishedNumberAboveTheLimitOrNegativeInMode1) {
+  using entry::Refusal;
+  struct Case {
+    float value;
+    int16_t mode;
+    Refusal refusal;
+  };
+  const Case cases[] = {
+      {999, 1, Refusal::None},         {999.9f, 0, Refusal::TooLarge},
+      {1000, 1, Refusal::TooLarge},  // the bound is tested first
+      {-999, 0, Refusal::None},       {-999, 2, Refusal::None},
+      {-0.001f, 1, Refusal::Negative}, {-0.0f, 1, Refusal::None},
+      {0, 1, Refusal::None},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(entry::FNRefusal(c.value, c.mode), c.refusal) << c.value << " mode " << c.mode;
+  }
+}
+
+// Keys that arrive together, in a single read, as after a pause of the
+// program: the script's keys come one a read after these.
+class Burst : public platform::HeadlessBackend {
+ public:
+  explicit Burst(std::vector<Key> keys) : burst_(std::move(keys)) {}
+  void read_keys(std::deque<Key>& out, int timeout_ms) override {
+    if (!burst_.empty() && timeout_ms < 0) {
+      out.insert(out.end(), burst_.begin(), burst_.end());
+      burst_.clear();
+      return;
+    }
+    HeadlessBackend::read_keys(out, timeout_ms);
+  }
+
+ private:
+  std::vector<Key> burst_;
+};
+
+// F5 in the middle of the burst: the about window takes the key after it
+// and closes; what the field had before comes first, then what the window
+// left.
+TEST(InputNumber, KeysQueuedBeforeAFunctionKeyGoAheadOfThoseItsWindowLeft) {
+  Session s;
+  s.start_up();
+  Burst burst({PlainKey('1'), PlainKey('2'), kF5, PlainKey('x'), PlainKey('3')});
+  platform::SetBackend(&burst);
+  struct Opened : screen::WindowProbe {
+    void opened(int n) override { rows.push_back(screen::win.WinRow[n]); }
+    void removed(int) override {}
+    std::vector<int> rows;
+  } opened;
+  burst.type(kEnter);
+  float value = 0;
+  const Outcome out = s.run([&] {
+    OpenField();
+    screen::window_probe = &opened;
+    entry::InputNumber(8, 13, value, 0);
+  });
+  screen::window_probe = nullptr;
+  platform::SetBackend(&s.keys());
+  ASSERT_FALSE(out.script_ended);
+  EXPECT_EQ(opened.rows, std::vector<int>{5});  // the about window, and no other
+  EXPECT_EQ(value, 123);
+  EXPECT_EQ(Cell(), "123   ");
 }
 
 TEST(InputNumber, EachCallStartsFromAnEmptyCell) {

@@ -3,18 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "model/circuit_data.h"
 #include "platform/keyboard.h"
 #include "screen/choice_menu.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
-#include "tests/entry/entry_script.h"
+#include "tests/support/screens.h"
 #include "tests/support/session.h"
 
 namespace {
 
 using namespace testing_support;
-using namespace entry_script;
-using shell::circuit;
+using model::circuit;
 
 // Z1 R, Xc, XL, Rint, then the same for Z2.
 std::vector<float> LoadValues() {
@@ -22,7 +21,7 @@ std::vector<float> LoadValues() {
           circuit.Z2R, circuit.Z2Xc, circuit.Z2XL, circuit.Z2Rint};
 }
 
-constexpr float kAbsent = shell::ABSENT_BRANCH_R;
+constexpr float kAbsent = model::ABSENT_BRANCH_R;
 
 // Screen row of a circuit, screen column of a cell.
 constexpr int kRow[3] = {0, 12, 14};
@@ -33,20 +32,6 @@ bool FormCellWaits(int branch, int col) {
 }
 
 bool BranchWindowWaits() { return WindowIs(2, 19, 44, 5, 30) && CellWaitsAt(21, 68); }
-
-// Main-menu entry 2 and the cells as they are offered, each confirmed.
-std::vector<Key> OpenAndType(std::initializer_list<std::string> cells) {
-  std::vector<Key> keys = Keys({kDown, "\r"});
-  for (const std::string& v : cells) {
-    const auto typed = Keys({v, "\r"});
-    keys.insert(keys.end(), typed.begin(), typed.end());
-  }
-  return keys;
-}
-
-void Append(std::vector<Key>& keys, const std::vector<Key>& more) {
-  keys.insert(keys.end(), more.begin(), more.end());
-}
 
 // A source that the load form must leave alone.
 void PresetSource() {
@@ -71,14 +56,14 @@ TEST(LoadForm, AcceptedCircuitsAndTheAbsentRule) {
     std::vector<float> expected;
   };
   const std::vector<Case> cases = {
-      {"Z2 all empty", OpenAndType({"10", "", "", "", "", ""}),
+      {"Z2 all empty", OpenAndType(2, {"10", "", "", "", "", ""}),
        {10, 0, 0, 0, kAbsent, 0, 0, 0}},
-      {"Z1 all empty", OpenAndType({"", "", "", "1", "2", "3", "4"}),
+      {"Z1 all empty", OpenAndType(2, {"", "", "", "1", "2", "3", "4"}),
        {kAbsent, 0, 0, 0, 1, 2, 3, 4}},
-      {"both present, XL 0 in Z1", OpenAndType({"10", "5", "0", "20", "", "8", "2"}),
+      {"both present, XL 0 in Z1", OpenAndType(2, {"10", "5", "0", "20", "", "8", "2"}),
        {10, 5, 0, 0, 20, 0, 8, 2}},
       // Only Xc makes a circuit present.
-      {"only a capacitor", OpenAndType({"", "7", "", "", "", ""}),
+      {"only a capacitor", OpenAndType(2, {"", "7", "", "", "", ""}),
        {0, 7, 0, 0, kAbsent, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -102,21 +87,43 @@ TEST(LoadForm, AcceptedCircuitsAndTheAbsentRule) {
   }
 }
 
+// Both circuits empty, typed so or made so by a change, show the message;
+// the form starts afresh, its own frame and status line drawn again.
 TEST(LoadForm, BothCircuitsEmptyShowTheMessageAndAFreshForm) {
-  Session s;
-  PresetSource();
-  s.type(OpenAndType({"", "", "", "", "", ""}));
-  bool message = false;
-  s.keys().type_at(PlainKey('q'), [&] { return message = IncompleteMessageWaits(); });
-  const Outcome out = s.run_program();
-  ASSERT_TRUE(out.script_ended);
-  EXPECT_TRUE(message);
-  EXPECT_TRUE(FormCellWaits(1, kR));
-  EXPECT_EQ(circuit.LoadEntered, 0);
-  // The absent rule waits for the form to be left.
-  EXPECT_EQ(LoadValues(), (std::vector<float>(8, 0)));
-  EXPECT_TRUE(platform::keyboard.enabled(platform::Trap::F1));
-  ExpectSourceUntouched();
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+  };
+  std::vector<Key> emptied = OpenAndType(2, {"10", "", "", "", "", ""});
+  // The dialog opens on "Изменить": branch 1, every cell empty.
+  Append(emptied, Keys({"\r", "1\r", "\r\r\r"}));
+  const Case cases[] = {
+      {"typed empty", OpenAndType(2, {"", "", "", "", "", ""})},
+      {"the only circuit emptied by a change", emptied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    PresetSource();
+    s.type(c.keys);
+    bool message = false;
+    s.keys().type_at(PlainKey('q'), [&] { return message = IncompleteMessageWaits(); });
+    const Outcome out = s.run_program();
+    ASSERT_TRUE(out.script_ended);
+    EXPECT_TRUE(message);
+    EXPECT_TRUE(FormCellWaits(1, kR));
+    EXPECT_EQ(Text(14, 22, 5), "     ");
+    EXPECT_EQ(RowText(25),
+              "                     В В О Д   И С Х О Д Н Ы Х   Д А Н Н Ы Х                    ");
+    EXPECT_EQ(Attr(25, 1), 0x60);
+    EXPECT_EQ(Text(1, 3, 10), "F1-ПОМОЩЬ ");
+    EXPECT_EQ(circuit.LoadEntered, 0);
+    // The absent rule waits for the form to be left.
+    EXPECT_NE(circuit.Z1R, kAbsent);
+    EXPECT_NE(circuit.Z2R, kAbsent);
+    EXPECT_TRUE(platform::keyboard.enabled(platform::Trap::F1));
+    ExpectSourceUntouched();
+  }
 }
 
 // An Rint only counts with its XL, so it never makes the data complete;
@@ -124,7 +131,7 @@ TEST(LoadForm, BothCircuitsEmptyShowTheMessageAndAFreshForm) {
 TEST(LoadForm, RintCellOnlyAfterANonZeroXL) {
   Session s;
   // XL 0 in Z1 sets Rint 0 without a cell; Z2 asks for its Rint.
-  std::vector<Key> keys = OpenAndType({"", "", "0", "", "", "3"});
+  std::vector<Key> keys = OpenAndType(2, {"", "", "0", "", "", "3"});
   bool rint_cell_waits = false, z1_rint_empty = false;
   s.type(keys);
   s.keys().type_at(PlainKey('6'), [&] {
@@ -144,7 +151,7 @@ TEST(LoadForm, RintCellOnlyAfterANonZeroXL) {
 TEST(LoadForm, ChangingBranchOneBlanksItsRowAndKeepsBranchTwo) {
   Session s;
   PresetSource();
-  std::vector<Key> keys = OpenAndType({"10", "5", "8", "2", "20", "6", "0"});
+  std::vector<Key> keys = OpenAndType(2, {"10", "5", "8", "2", "20", "6", "0"});
   // The dialog opens on "   Изменить   ".
   Append(keys, Keys({"\r", "1\r"}));
   s.type(keys);
@@ -182,7 +189,7 @@ TEST(LoadForm, BranchNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Session s;
-    std::vector<Key> keys = OpenAndType({"1", "2", "3", "4", "5", "6", "7", "8"});
+    std::vector<Key> keys = OpenAndType(2, {"1", "2", "3", "4", "5", "6", "7", "8"});
     Append(keys, Keys({"\r", c.typed, "\r"}));
     s.type(keys);
     bool reopened = false;
@@ -198,7 +205,7 @@ TEST(LoadForm, BranchNumbers) {
     for (int i = 0; i < 4; ++i) expected[(changed - 1) * 4 + i] = 0;
     expected[(changed - 1) * 4] = 9;
     EXPECT_EQ(LoadValues(), expected);
-    EXPECT_EQ(shell::work.Idx, changed);
+    EXPECT_EQ(model::work.Idx, changed);
     EXPECT_EQ(reopened, c.branch == 0);
     EXPECT_TRUE(MainMenuOn(1));
   }
@@ -208,7 +215,7 @@ TEST(LoadForm, BranchNumbers) {
 // refused with the message, not taken as a number to round.
 TEST(LoadForm, NegativeBranchNumberIsRefusedByTheField) {
   Session s;
-  std::vector<Key> keys = OpenAndType({"1", "", "", "", "", ""});
+  std::vector<Key> keys = OpenAndType(2, {"1", "", "", "", "", ""});
   Append(keys, Keys({"\r", "-1\r"}));
   s.type(keys);
   bool bar = false;
@@ -226,7 +233,7 @@ TEST(LoadForm, NegativeBranchNumberIsRefusedByTheField) {
 
 TEST(LoadForm, RepeatAndEscInTheDialog) {
   Session s;
-  std::vector<Key> keys = OpenAndType({"1", "", "", "", "", ""});
+  std::vector<Key> keys = OpenAndType(2, {"1", "", "", "", "", ""});
   // Esc, then the dialog again on its default, then down to repeat.
   Append(keys, Keys({"\x1b"}));
   s.type(keys);
@@ -255,7 +262,7 @@ TEST(LoadForm, RepeatAndEscInTheDialog) {
 
 TEST(LoadForm, F1OnlyDuringTheFirstPass) {
   Session s;
-  s.type(OpenAndType({"1", "2"}));
+  s.type(OpenAndType(2, {"1", "2"}));
   bool help_opened = false;
   s.keys().type_at(kF1, [] { return FormCellWaits(1, kXL); });
   s.keys().type_at(PlainKey('9'), [&] { return help_opened = WindowIs(2, 9, 5, 14, 71); });
@@ -286,10 +293,10 @@ TEST(LoadForm, F10EndsTheProgramWithoutACheck) {
     int16_t entered;
   };
   const Case cases[] = {
-      {"in a cell", OpenAndType({"1", "2"}), [] { return FormCellWaits(1, kXL); }, 0},
-      {"in the dialog", OpenAndType({"1", "", "", "", "", ""}), [] { return DialogOn(2); }, 1},
+      {"in a cell", OpenAndType(2, {"1", "2"}), [] { return FormCellWaits(1, kXL); }, 0},
+      {"in the dialog", OpenAndType(2, {"1", "", "", "", "", ""}), [] { return DialogOn(2); }, 1},
       {"in the branch window", [] {
-         auto k = OpenAndType({"1", "", "", "", "", ""});
+         auto k = OpenAndType(2, {"1", "", "", "", "", ""});
          k.push_back(kEnter);
          return k;
        }(), BranchWindowWaits, 1},

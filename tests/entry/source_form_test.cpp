@@ -3,18 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "model/circuit_data.h"
 #include "platform/keyboard.h"
 #include "screen/choice_menu.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
-#include "tests/entry/entry_script.h"
+#include "tests/support/screens.h"
 #include "tests/support/session.h"
 
 namespace {
 
 using namespace testing_support;
-using namespace entry_script;
-using shell::circuit;
+using model::circuit;
 
 // Screen columns of the five cells on row 15, in element order.
 constexpr int kCellCol[5] = {20, 30, 39, 50, 60};
@@ -29,35 +28,25 @@ bool FormCellWaits(int element) {
 
 bool ElementWindowWaits() { return WindowIs(2, 19, 40, 5, 36) && CellWaitsAt(21, 69); }
 
-// Main-menu entry 1 and five values.
-std::vector<Key> OpenAndType(std::initializer_list<std::string> values) {
-  std::vector<Key> keys = Keys({"\r"});
-  for (const std::string& v : values) {
-    const auto typed = Keys({v, "\r"});
-    keys.insert(keys.end(), typed.begin(), typed.end());
-  }
-  return keys;
-}
-
 // A load that the source form must leave alone.
 void PresetLoad() {
   circuit.Z1R = 10;
   circuit.Z2Xc = 20;
-  circuit.Z2R = shell::ABSENT_BRANCH_R;
+  circuit.Z2R = model::ABSENT_BRANCH_R;
   circuit.LoadEntered = 1;
 }
 
 void ExpectLoadUntouched() {
   EXPECT_EQ(circuit.Z1R, 10);
   EXPECT_EQ(circuit.Z2Xc, 20);
-  EXPECT_EQ(circuit.Z2R, shell::ABSENT_BRANCH_R);
+  EXPECT_EQ(circuit.Z2R, model::ABSENT_BRANCH_R);
   EXPECT_EQ(circuit.LoadEntered, 1);
 }
 
 TEST(SourceForm, AcceptedAtOnceBackToTheMenuOnEntryOne) {
   Session s;
   PresetLoad();
-  s.type(OpenAndType({"220", "0.5", "1.2", "3", "4.5"}));
+  s.type(OpenAndType(1, {"220", "0.5", "1.2", "3", "4.5"}));
   // The first dialog opens on "Принять это": the main menu returned 1.
   bool dialog_on_accept = false;
   s.keys().type_at(kEnter, [&] { return dialog_on_accept = DialogOn(1); });
@@ -69,14 +58,14 @@ TEST(SourceForm, AcceptedAtOnceBackToTheMenuOnEntryOne) {
   EXPECT_TRUE(menu_on_one);
   EXPECT_EQ(SourceValues(), (std::vector<float>{220, 0.5f, 1.2f, 3, 4.5f}));
   EXPECT_EQ(circuit.SourceEntered, 1);
-  EXPECT_EQ(shell::work.FormDone, 1);
+  EXPECT_EQ(model::work.FormDone, 1);
   ExpectLoadUntouched();
 }
 
 TEST(SourceForm, ChangeOneElementBlanksItsCellAndKeepsTheOthers) {
   Session s;
   PresetLoad();
-  s.type(OpenAndType({"220", "0.5", "1.25", "3", "4.5"}));
+  s.type(OpenAndType(1, {"220", "0.5", "1.25", "3", "4.5"}));
   s.type(Keys({kDown, "\r", "3\r"}));
   std::string cell_when_retyped;
   s.keys().type_at(PlainKey('7'), [&] {
@@ -99,6 +88,29 @@ TEST(SourceForm, ChangeOneElementBlanksItsCellAndKeepsTheOthers) {
   ExpectLoadUntouched();
 }
 
+// The changed element is a value like the others: not negative.
+TEST(SourceForm, TheChangedCellRefusesANegativeNumber) {
+  Session s;
+  s.type(OpenAndType(1, {"220", "0.5", "1.2", "3", "4.5"}));
+  s.type(Keys({kDown, "\r", "1\r", "-5\r"}));
+  std::string message;
+  s.keys().type_at(PlainKey('q'), [&] {
+    if (screen::CurrentWindow() != 2 || screen::win.WinRow[2] != 25 || Char(25, 16) == ' ')
+      return false;
+    message = Text(25, 16, 44);
+    return true;
+  });
+  s.keys().type_at(PlainKey('7'), [] { return FormCellWaits(1) && screen::CurrentWindow() == 1; });
+  s.type(Keys({"\r", kUp, "\r"}));
+  const Outcome out = s.run_program();
+  ASSERT_TRUE(out.script_ended);
+  EXPECT_EQ(message, "Вводимое значение должно быть ПОЛОЖИТЕЛЬНО !");
+  EXPECT_EQ(s.keys().beeps, 1);
+  EXPECT_EQ(SourceValues(), (std::vector<float>{7, 0.5f, 1.2f, 3, 4.5f}));
+  EXPECT_EQ(circuit.SourceEntered, 1);
+  EXPECT_TRUE(MainMenuOn(1));
+}
+
 // A zero among the five, typed in the first pass or by a change, shows the
 // message and starts a fresh form: everything typed is gone.
 TEST(SourceForm, AZeroShowsTheMessageAndAFreshForm) {
@@ -107,10 +119,10 @@ TEST(SourceForm, AZeroShowsTheMessageAndAFreshForm) {
     std::vector<Key> keys;
   };
   const std::vector<Case> cases = {
-      {"empty cell in the first pass", OpenAndType({"220", "0.5", "", "3", "4.5"})},
-      {"zero in the first pass", OpenAndType({"220", "0.5", "1", "3", "0"})},
+      {"empty cell in the first pass", OpenAndType(1, {"220", "0.5", "", "3", "4.5"})},
+      {"zero in the first pass", OpenAndType(1, {"220", "0.5", "1", "3", "0"})},
       {"changed to zero", [] {
-         auto k = OpenAndType({"220", "0.5", "1.2", "3", "4.5"});
+         auto k = OpenAndType(1, {"220", "0.5", "1.2", "3", "4.5"});
          const auto change = Keys({kDown, "\r", "2\r", "\r"});
          k.insert(k.end(), change.begin(), change.end());
          return k;
@@ -143,7 +155,7 @@ TEST(SourceForm, AZeroShowsTheMessageAndAFreshForm) {
 
 TEST(SourceForm, RepeatStartsOverAndTheNextDialogOpensOnRepeat) {
   Session s;
-  s.type(OpenAndType({"220", "0.5", "1.2", "3", "4.5"}));
+  s.type(OpenAndType(1, {"220", "0.5", "1.2", "3", "4.5"}));
   s.type(Keys({kDown, kDown}));
   std::vector<float> values_at_fresh_form;
   s.keys().type_at(kEnter, [] { return DialogOn(3); });
@@ -166,7 +178,7 @@ TEST(SourceForm, RepeatStartsOverAndTheNextDialogOpensOnRepeat) {
 
 TEST(SourceForm, EscInTheDialogReopensItOnAccept) {
   Session s;
-  s.type(OpenAndType({"1", "2", "3", "4", "5"}));
+  s.type(OpenAndType(1, {"1", "2", "3", "4", "5"}));
   s.type(Keys({kDown, "\x1b"}));
   bool reopened_on_accept = false;
   s.keys().type_at(kEnter, [&] { return reopened_on_accept = DialogOn(1); });
@@ -190,7 +202,7 @@ TEST(SourceForm, ElementNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Session s;
-    s.type(OpenAndType({"11", "12", "13", "14", "15"}));
+    s.type(OpenAndType(1, {"11", "12", "13", "14", "15"}));
     s.type(Keys({kDown, "\r", c.typed, "\r"}));
     bool reopened = false;
     if (c.element == 0) {
@@ -205,7 +217,7 @@ TEST(SourceForm, ElementNumbers) {
     std::vector<float> expected = {11, 12, 13, 14, 15};
     expected[changed - 1] = 9;
     EXPECT_EQ(SourceValues(), expected);
-    EXPECT_EQ(shell::work.Idx, changed);
+    EXPECT_EQ(model::work.Idx, changed);
     EXPECT_EQ(reopened, c.element == 0);
     EXPECT_EQ(s.keys().beeps, 0);
     EXPECT_TRUE(MainMenuOn(1));
@@ -216,7 +228,7 @@ TEST(SourceForm, ElementNumbers) {
 // window goes to them as an ordinary key and changes nothing.
 TEST(SourceForm, F1OnlyDuringTheFirstPass) {
   Session s;
-  s.type(OpenAndType({"1", "2"}));
+  s.type(OpenAndType(1, {"1", "2"}));
   bool help_opened = false;
   s.keys().type_at(kF1, [] { return FormCellWaits(3); });
   s.keys().type_at(PlainKey('9'), [&] { return help_opened = WindowIs(2, 11, 5, 12, 71); });
@@ -249,12 +261,12 @@ TEST(SourceForm, F10EndsTheProgramWithoutACheck) {
     int16_t entered;
   };
   const Case cases[] = {
-      {"in a cell", OpenAndType({"0", "2"}), [] { return FormCellWaits(3); }, 0},
-      {"in the message bar", OpenAndType({"0", "2000"}),
+      {"in a cell", OpenAndType(1, {"0", "2"}), [] { return FormCellWaits(3); }, 0},
+      {"in the message bar", OpenAndType(1, {"0", "2000"}),
        [] { return screen::CurrentWindow() == 2 && screen::win.WinRow[2] == 25; }, 0},
-      {"in the dialog", OpenAndType({"1", "2", "3", "4", "5"}), [] { return DialogOn(1); }, 1},
+      {"in the dialog", OpenAndType(1, {"1", "2", "3", "4", "5"}), [] { return DialogOn(1); }, 1},
       {"in the element window", [] {
-         auto k = OpenAndType({"1", "2", "3", "4", "5"});
+         auto k = OpenAndType(1, {"1", "2", "3", "4", "5"});
          k.push_back(kDown);
          k.push_back(kEnter);
          return k;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "entry/incomplete_message.h"
 #include "help/about.h"
 #include "help/help_windows.h"
 #include "platform/cp866.h"
@@ -9,18 +10,14 @@
 #include "platform/keyboard.h"
 #include "screen/choice_menu.h"
 #include "screen/window_stack.h"
-#include "shell/incomplete_message.h"
 #include "shell/main_loop.h"
 #include "tests/support/golden.h"
+#include "tests/support/screens.h"
 #include "tests/support/session.h"
 
 namespace {
 
 using namespace testing_support;
-
-bool MainMenuWaits() {
-  return screen::CurrentWindow() == 1 && screen::win.WinRow[1] == 10 && Attr(11, 19) == 112;
-}
 
 bool WindowOpenAt(int depth, int row, int col) {
   return screen::CurrentWindow() == depth && screen::win.WinRow[depth] == row &&
@@ -59,13 +56,13 @@ TEST(HelpAndAbout, AnyKeyClosesAndTheMenuIsIntact) {
       Session s;
       std::vector<uint16_t> menu_screen;
       s.keys().type_at(opener, [&] {
-        if (MainMenuWaits() && menu_screen.empty()) menu_screen = Snapshot();
+        if (MainMenuOn(1) && menu_screen.empty()) menu_screen = Snapshot();
         return !menu_screen.empty();
       });
       s.type(closer);
       const auto out = s.run_program();
       ASSERT_TRUE(out.script_ended);
-      EXPECT_TRUE(MainMenuWaits()) << int(opener[1]) << "/" << int(closer.back());
+      EXPECT_TRUE(MainMenuOn(1)) << int(opener[1]) << "/" << int(closer.back());
       EXPECT_EQ(Snapshot(), menu_screen) << int(opener[1]) << "/" << int(closer.back());
       EXPECT_EQ(screen::menu.MenuChoice, 1);
       EXPECT_TRUE(platform::keyboard.enabled(platform::Trap::F1));
@@ -86,7 +83,7 @@ TEST(About, F5OverTheAboutWindowClosesItWithoutASecond) {
   Session s;
   s.type({kF5, kF5});
   s.run_program();
-  EXPECT_TRUE(MainMenuWaits());
+  EXPECT_TRUE(MainMenuOn(1));
   EXPECT_EQ(screen::CurrentWindow(), 1);
 }
 
@@ -128,7 +125,7 @@ TEST(IncompleteMessage, AnyKeyClosesItAndTrappedKeysRunFirst) {
     Session s;
     s.start_up();
     s.type(closer);
-    s.run(shell::ShowDataIncomplete);
+    s.run(entry::ShowDataIncomplete);
     EXPECT_TRUE(s.keys().script_done());
     EXPECT_EQ(screen::CurrentWindow(), 0);
     // The error frame stays.
@@ -139,7 +136,7 @@ TEST(IncompleteMessage, AnyKeyClosesItAndTrappedKeysRunFirst) {
   Session s;
   s.start_up();
   s.type({kF5, kEsc});
-  const auto out = s.run(shell::ShowDataIncomplete);
+  const auto out = s.run(entry::ShowDataIncomplete);
   EXPECT_TRUE(out.script_ended);
   EXPECT_TRUE(WindowOpenAt(1, 11, 24));
   EXPECT_EQ(Text(13, 27, 22), "Не все данные введены!");

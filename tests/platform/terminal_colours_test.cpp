@@ -9,6 +9,7 @@ namespace {
 
 using platform::terminal_detail::CellLook;
 using platform::terminal_detail::ColourPairOf;
+using platform::terminal_detail::ColourWanted;
 using platform::terminal_detail::LookOf;
 using platform::terminal_detail::Palette;
 
@@ -113,6 +114,20 @@ TEST(TerminalColours, WithoutColourBarsWindowsAndScreenStayApart) {
   EXPECT_FALSE(screen.reverse);
   EXPECT_FALSE(screen.bold);
   EXPECT_TRUE(look(0x87).blink);
+}
+
+// Any value but the empty one turns colour off, "0" and "false" included:
+// the convention asks for presence, not for a truth value.
+TEST(TerminalColours, NoColorSetAndNotEmptyTurnsColourOff) {
+  const struct {
+    const char* no_color;
+    bool colour;
+  } cases[] = {
+      {nullptr, true}, {"", true}, {"1", false}, {"0", false}, {"false", false}, {" ", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ColourWanted(c.no_color), c.colour) << (c.no_color ? c.no_color : "(unset)");
+  }
 }
 
 }  // namespace

@@ -196,6 +196,45 @@ TEST(InputDecoder, TheRestOfASequenceIsWaitedForUntilItsLastCharacter) {
   }
 }
 
+// The numeric keypad in application mode: Esc O and one character, which
+// terminfo entries without the keypad's names leave to the decoder.
+struct KeypadCase {
+  char32_t final;
+  Key key;
+};
+
+const KeypadCase kKeypad[] = {
+    {U'p', PlainKey('0')}, {U'q', PlainKey('1')}, {U'r', PlainKey('2')}, {U's', PlainKey('3')},
+    {U't', PlainKey('4')}, {U'u', PlainKey('5')}, {U'v', PlainKey('6')}, {U'w', PlainKey('7')},
+    {U'x', PlainKey('8')}, {U'y', PlainKey('9')}, {U'n', PlainKey('.')}, {U'l', PlainKey(',')},
+    {U'm', PlainKey('-')}, {U'k', PlainKey('+')}, {U'j', PlainKey('*')}, {U'o', PlainKey('/')},
+    {U'X', PlainKey('=')}, {U'M', PlainKey(13)},
+};
+
+const KeypadCase* KeypadKey(char32_t final) {
+  for (const KeypadCase& k : kKeypad) {
+    if (k.final == final) return &k;
+  }
+  return nullptr;
+}
+
+TEST(InputDecoder, TheKeypadGivesTheCharactersOnItsKeys) {
+  for (const KeypadCase& k : kKeypad) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(k.final)));
+    // On its own, then read at once with a digit typed on the main keys.
+    EXPECT_EQ(Decode(Bytes(std::string("\x1bO") + static_cast<char>(k.final))),
+              std::vector<Key>{k.key});
+    EXPECT_EQ(Decode(Bytes(std::string("\x1bO") + static_cast<char>(k.final) + "7")),
+              (std::vector<Key>{k.key, PlainKey('7')}));
+  }
+  // Keypad 1, 0, 0 and Enter in one read, as a quick typist sends them.
+  EXPECT_EQ(Decode(Bytes("\x1bOq\x1bOp\x1bOp\x1bOM")),
+            (std::vector<Key>{PlainKey('1'), PlainKey('0'), PlainKey('0'), PlainKey(13)}));
+  // Other finals after Esc O are no key; a pause after Esc O is none either.
+  EXPECT_EQ(Decode(Bytes("\x1bOz\x1bOi\x1bOW5")), std::vector<Key>{PlainKey('5')});
+  EXPECT_EQ(Decode({Ch(27), Ch('O'), Pause(), Ch('r')}), std::vector<Key>{PlainKey('r')});
+}
+
 struct CutCase {
   const char* what;
   std::vector<Event> events;
@@ -343,8 +382,10 @@ class InputGenerator {
         const int kind = pick(3);
         events.push_back(Ch(27));
         if (kind == 0) {
+          const auto final = static_cast<char32_t>(0x20 + pick(95));
           events.push_back(Ch(U'O'));
-          events.push_back(Ch(static_cast<char32_t>(0x20 + pick(95))));
+          events.push_back(Ch(final));
+          if (const KeypadCase* k = KeypadKey(final)) keys.push_back(k->key);
         } else if (kind == 1) {
           events.push_back(Ch(U'['));
           events.push_back(Ch(U'['));

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "model/circuit_data.h"
 #include "platform/display.h"
 #include "report/report_options.h"
 #include "report/report_output.h"
 #include "results/results_module.h"
-#include "shell/circuit_data.h"
 #include "shell/main_loop.h"
 #include "tests/support/session.h"
 
@@ -95,9 +95,9 @@ TEST(ReportArguments, AbsentBranchAndBetaList) {
   EXPECT_EQ(o->beta_rows, (std::vector<int>{1, 2, 12}));
   Session s;
   report::ApplyToCircuit(*o);
-  EXPECT_EQ(shell::circuit.Z1R, shell::ABSENT_BRANCH_R);
-  EXPECT_EQ(shell::circuit.Z2R, 0);
-  EXPECT_EQ(shell::circuit.Z2Xc, 40);
+  EXPECT_EQ(model::circuit.Z1R, model::ABSENT_BRANCH_R);
+  EXPECT_EQ(model::circuit.Z2R, 0);
+  EXPECT_EQ(model::circuit.Z2Xc, 40);
 }
 
 TEST(Report, TextTablesShowTheScreensNumbers) {
@@ -107,7 +107,15 @@ TEST(Report, TextTablesShowTheScreensNumbers) {
       "--emf 380 --line 2,5 --neutral 1,1 --z1 0,0,50,1 --z2 15,0,0,0",
       "--emf 999 --line 0.001,0.001 --neutral 999,999 --z1 0,999,0,0",
       "--emf 0.001 --line 999,999 --neutral 0.001,0.001 --z1 0.001,0,0,0 --z2 0,0,0.001,0",
+      // "%" texts on some pages, narrow values in their places on others
+      "--emf 999 --line 0.001,0.001 --neutral 0.001,0.001 --z1 0.001,0,0,0",
   };
+  // Each field from its column to the next field or the end of its inset
+  // cell, blanks after the number included.
+  struct Place {
+    int col, width;
+  };
+  const Place places[5] = {{11, 4}, {23, 12}, {35, 10}, {49, 13}, {62, 9}};
   for (const auto& c : circuits) {
     report::ParseError error;
     const auto o = report::ParseArguments(Split(c), error);
@@ -119,20 +127,22 @@ TEST(Report, TextTablesShowTheScreensNumbers) {
       s.start_up();
       report::ApplyToCircuit(*o);
       static const char* titles[4] = {" Фаза А ", " Фаза B ", " Фаза C ", "Нейтраль"};
-      s.keys().on_wait = [&screen] {
+      // Each page as it shows last: after the pages on either side of it.
+      s.keys().on_wait = [&screen, &places] {
         for (int p = 0; p < 4; ++p) {
-          if (Text(6, 37, 8) != titles[p] || !screen[p].empty()) continue;
+          if (Text(6, 37, 8) != titles[p]) continue;
+          screen[p].clear();
           for (int k = 1; k <= 12; ++k) {
-            const int row = k + 9;
-            screen[p].push_back(Text(row, 11, 4) + Text(row, 23, 8) + Text(row, 35, 8) +
-                                Text(row, 49, 8) + Text(row, 62, 8));
+            std::string fields;
+            for (const Place& place : places) fields += Text(k + 9, place.col, place.width) + "|";
+            screen[p].push_back(fields);
           }
         }
       };
-      s.type({kDown, kDown, kDown, kEsc});
+      s.type({kDown, kDown, kDown, kUp, kUp, kUp, kEsc});
       s.run(results::ResultsModule);
     }
-    // The report's text: the same fields, each right-aligned in 9 columns.
+    // The report's text: the screen's row from the load factor on.
     const std::string text = report::TextTables(report::Solve(*o));
     std::istringstream lines(text);
     std::vector<std::string> rows;
@@ -144,9 +154,12 @@ TEST(Report, TextTablesShowTheScreensNumbers) {
       ASSERT_EQ(screen[p].size(), 12u) << c << " page " << p;
       for (int k = 0; k < 12; ++k) {
         const std::string& r = rows[static_cast<size_t>(p * 12 + k)];
-        // Drop the report's column gaps: 4 + (2 + 9) x 4 characters.
-        std::string fields = r.substr(0, 4);
-        for (int f = 0; f < 4; ++f) fields += r.substr(static_cast<size_t>(4 + 2 + 1 + f * 11), 8);
+        std::string padded = r + std::string(80, ' ');
+        std::string fields;
+        for (const Place& place : places) {
+          const auto at = static_cast<size_t>(place.col - 11);
+          fields += padded.substr(at, static_cast<size_t>(place.width)) + "|";
+        }
         EXPECT_EQ(fields, screen[p][static_cast<size_t>(k)]) << c << " page " << p << " row " << k + 1;
       }
     }
@@ -173,10 +186,10 @@ TEST(Report, CsvHoldsTheProgramsSinglePrecisionResults) {
     for (std::string f; std::getline(fields, f, ',');) v.push_back(std::stof(f));
     ASSERT_EQ(v.size(), 17u);
     const int k = rows + 1;
-    EXPECT_EQ(v[0], shell::circuit.LoadFactor[k]);
+    EXPECT_EQ(v[0], model::circuit.LoadFactor[k]);
     for (int q = 1; q <= 8; ++q) {
-      EXPECT_EQ(v[static_cast<size_t>(q)], shell::circuit.UResult[q][k]);  // exactly the float
-      EXPECT_EQ(v[static_cast<size_t>(8 + q)], shell::circuit.IResult[q][k]);
+      EXPECT_EQ(v[static_cast<size_t>(q)], model::circuit.UResult[q][k]);  // exactly the float
+      EXPECT_EQ(v[static_cast<size_t>(8 + q)], model::circuit.IResult[q][k]);
     }
   }
   EXPECT_EQ(rows, 12);

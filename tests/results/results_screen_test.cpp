@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "calc/circuit_solver.h"
+#include "model/circuit_data.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "model/format_mask.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
 #include "tests/results/results_script.h"
 #include "tests/support/golden.h"
 #include "tests/support/session.h"
@@ -21,7 +22,7 @@ namespace {
 
 using namespace testing_support;
 using namespace results_script;
-using shell::circuit;
+using model::circuit;
 
 // The main menu's third entry, as a user chooses it.
 const std::vector<Key> kToResults = {kDown, kDown, kEnter};
@@ -158,6 +159,88 @@ TEST(ResultsScreen, StarPointOnTheNegativeRealAxisIsAHalfTurn) {
   const std::string angle = pages[3][1][1];
   EXPECT_TRUE(angle == " 180.000" || angle == "-180.000") << angle;
   EXPECT_EQ(std::fabs(circuit.UResult[8][1]), 180.0f);
+}
+
+// Values too wide for their masks ("%" texts of 10 columns) on some pages,
+// narrow ones on others, in the same places.
+void EnterWideValuesExample() {
+  auto& c = circuit;
+  c.SourceEmf = 999;
+  c.LineR = c.LineX = 0.001f;
+  c.NeutralR = c.NeutralX = 0.001f;
+  c.Z1R = 0.001f;
+  c.Z1Xc = c.Z1XL = c.Z1Rint = 0;
+  c.Z2R = model::ABSENT_BRANCH_R;
+  c.Z2Xc = c.Z2XL = c.Z2Rint = 0;
+  c.SourceEntered = c.LoadEntered = 1;
+}
+
+// Where each value stands: from its column up to the next field or the end
+// of its inset cell. It must hold the value's text and blanks in the cell's
+// colour after it, whatever stood there before.
+struct Place {
+  int col, last;
+};
+constexpr Place kPlaces[4] = {{23, 34}, {35, 44}, {49, 61}, {62, 70}};
+
+std::vector<std::string> WrongFields(int page) {
+  const char* masks[4] = {page == 3 ? "####.###" : "#####.##", "####.###", "#####.##",
+                          "####.###"};
+  std::vector<std::string> wrong;
+  for (int k = 1; k <= 12; ++k) {
+    const float values[4] = {circuit.UResult[2 * page + 1][k], circuit.UResult[2 * page + 2][k],
+                             circuit.IResult[2 * page + 1][k], circuit.IResult[2 * page + 2][k]};
+    for (int f = 0; f < 4; ++f) {
+      const int row = k + 9, width = kPlaces[f].last - kPlaces[f].col + 1;
+      const std::string text = model::FormatMask(values[f], masks[f]);
+      EXPECT_LE(text.size(), static_cast<size_t>(width));
+      const std::string want = text + std::string(static_cast<size_t>(width) - text.size(), ' ');
+      bool colours = true;
+      for (int i = 0; i < width; ++i) {
+        const bool blank = i >= static_cast<int>(text.size());
+        colours = colours && Attr(row, kPlaces[f].col + i) == (blank ? 0x0F : 0x0B);
+      }
+      const std::string got = Text(row, kPlaces[f].col, width);
+      if (got != want || !colours) {
+        wrong.push_back("page " + std::to_string(page) + " row " + std::to_string(k) + " field " +
+                        std::to_string(f) + ": '" + got + "' for '" + want + "'");
+      }
+    }
+  }
+  return wrong;
+}
+
+TEST(ResultsScreen, EveryPageOverwritesWhatAWiderValueOfAnotherPageLeft) {
+  ResultsSession s;
+  s.start_up();
+  EnterWideValuesExample();
+  // Forward to the neutral and back, and a page written again in place.
+  const std::vector<std::pair<Key, int>> steps = {
+      {kDown, 1}, {kDown, 2}, {kDown, 3}, {kUp, 2}, {kPgUp, 1}, {kUp, 0}, {kPgDn, 1},
+      {kPgDn, 2}, {kPgDn, 3}, {kHome, 3}, {kPgUp, 2}, {kPgUp, 1}, {kPgUp, 0}};
+  std::vector<std::string> wrong;
+  std::vector<int> pages_seen;
+  std::vector<std::string> neutral_currents;  // rows 2 and 3, at each visit
+  auto look = [&] {
+    const int page = results::paging.ResultPage;
+    pages_seen.push_back(page);
+    const auto w = WrongFields(page);
+    wrong.insert(wrong.end(), w.begin(), w.end());
+    if (page == 3) {
+      neutral_currents.push_back(Text(11, 49, 13));
+      neutral_currents.push_back(Text(12, 49, 13));
+    }
+  };
+  for (const auto& step : steps) s.script().key_at_wait(step.first, look);
+  const auto out = RunResults(s);
+  ASSERT_TRUE(out.script_ended);
+  look();
+  EXPECT_EQ(pages_seen, (std::vector<int>{0, 1, 2, 3, 2, 1, 0, 1, 2, 3, 3, 2, 1, 0}));
+  EXPECT_EQ(wrong, std::vector<std::string>{});
+  // The figures a student once read as 52946.8284 and 0.0738, after the
+  // phase C page's "%" currents.
+  const std::string row2 = "52946.82     ", row3 = "    0.07     ";
+  EXPECT_EQ(neutral_currents, (std::vector<std::string>{row2, row3, row2, row3, row2, row3}));
 }
 
 // F1 pressed when row 6 shows its load factor and is about to be solved.

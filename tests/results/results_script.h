@@ -6,11 +6,11 @@
 #include <string>
 
 #include "entry/screen_frame.h"
+#include "model/circuit_data.h"
 #include "platform/cp866.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "results/results_module.h"
-#include "shell/circuit_data.h"
 #include "tests/support/session.h"
 
 namespace results_script {
@@ -21,7 +21,7 @@ using testing_support::Session;
 // The circuit the forms would leave for: 100 V, line 1 + j1, neutral
 // 2 + j1, Z1 a 10 ohm resistor, Z2 absent.
 inline void EnterWorkedExample() {
-  auto& c = shell::circuit;
+  auto& c = model::circuit;
   c.SourceEmf = 100;
   c.LineR = 1;
   c.LineX = 1;
@@ -29,7 +29,7 @@ inline void EnterWorkedExample() {
   c.NeutralX = 1;
   c.Z1R = 10;
   c.Z1Xc = c.Z1XL = c.Z1Rint = 0;
-  c.Z2R = shell::ABSENT_BRANCH_R;
+  c.Z2R = model::ABSENT_BRANCH_R;
   c.Z2Xc = c.Z2XL = c.Z2Rint = 0;
   c.SourceEntered = c.LoadEntered = 1;
 }
@@ -38,9 +38,9 @@ inline void EnterWorkedExample() {
 // unloaded phase A on the negative real axis.
 inline void EnterNegativeAxisExample() {
   EnterWorkedExample();
-  shell::circuit.LineX = 1.1f;
-  shell::circuit.NeutralR = 1;
-  shell::circuit.NeutralX = 0.1f;
+  model::circuit.LineX = 1.1f;
+  model::circuit.NeutralR = 1;
+  model::circuit.NeutralX = 0.1f;
 }
 
 // The headless script, told whether the program is sleeping for a key or

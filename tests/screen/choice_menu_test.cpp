@@ -62,6 +62,7 @@ TEST(ChoiceMenu, KeysMoveTheBarAndChoose) {
       {"left wraps to last", 1, {kLeft, kEnter}, 4},
       {"down wraps to first", 4, {kDown, kEnter}, 1},
       {"keypad digits", 0, {PlainKey('2'), PlainKey('6'), PlainKey('8'), PlainKey('2'), kEnter}, 3},
+      {"4 moves up, as 8 does", 3, {PlainKey('4'), PlainKey('4'), PlainKey('4'), kEnter}, 4},
       {"plus and minus", 2, {PlainKey('+'), PlainKey('+'), PlainKey('-'), kEnter}, 3},
       {"H moves up like the arrow", 3, {PlainKey('H'), kEnter}, 2},
       {"K moves up", 3, {PlainKey('K'), kEnter}, 2},

@@ -1,26 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "model/circuit_data.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "screen/choice_menu.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
 #include "shell/main_loop.h"
 #include "tests/support/golden.h"
+#include "tests/support/screens.h"
 #include "tests/support/session.h"
 
 namespace {
 
 using namespace testing_support;
-using shell::circuit;
-
-// True once the main menu waits with its bar on `item`.
-auto MenuShownOn(int item) {
-  return [item] {
-    return screen::CurrentWindow() == 1 && screen::win.WinRow[1] == 10 &&
-           Attr(10 + item, 19) == 112 && Attr(10 + item, 62) == 112;
-  };
-}
+using model::circuit;
 
 TEST(StartUp, FillsTheLoadFactorsAndPi) {
   Session s;
@@ -50,7 +43,7 @@ TEST(MainMenu, EscRedrawsTheMenuOnEntryOne) {
   Session s;
   s.type({kDown, kDown, kEsc});
   bool seen = false;
-  s.keys().type_at(PlainKey('x'), [&] { return seen = MenuShownOn(1)(); });
+  s.keys().type_at(PlainKey('x'), [&] { return seen = MainMenuOn(1); });
   s.run_program();
   EXPECT_TRUE(seen);
   EXPECT_EQ(screen::menu.MenuChoice, 1);
@@ -68,7 +61,7 @@ TEST(MainMenu, ResultsWithoutDataShowTheMessageAndReturnOnEntryThree) {
   Session again;
   again.type({kDown, kDown, kEnter, PlainKey('q')});
   bool back = false;
-  again.keys().type_at(kEsc, [&] { return back = MenuShownOn(3)(); });
+  again.keys().type_at(kEsc, [&] { return back = MainMenuOn(3); });
   again.run_program();
   EXPECT_TRUE(back);
 }
@@ -93,6 +86,19 @@ TEST(Exit, EntryFourAndF10ShowTheSameExitScreen) {
     EXPECT_EQ(platform::console.bg, 0);
   }
   EXPECT_EQ(by_menu, by_f10);
+}
+
+// The way out switches the function keys off first: one typed straight
+// after F10 arrives while the exit screen is drawn and must do nothing.
+TEST(Exit, FunctionKeysTypedDuringTheExitDoNothing) {
+  for (const Key& next : {kF5, kF1}) {
+    Session s;
+    s.keys().type_at(kF10, [] { return MainMenuOn(1); });
+    s.keys().type_at(next, [] { return true; });
+    const auto out = s.run_program();
+    ASSERT_EQ(out.exit_code, 0) << "F" << int{static_cast<uint8_t>(next[1])} - 58;
+    EXPECT_SCREEN("shell_exit");
+  }
 }
 
 }  // namespace

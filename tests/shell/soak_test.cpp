@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "model/circuit_data.h"
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/misuse.h"
 #include "screen/window_stack.h"
-#include "shell/circuit_data.h"
 #include "shell/main_loop.h"
+#include "tests/support/screens.h"
 
 namespace {
 
@@ -100,22 +101,17 @@ class Checker : public screen::WindowProbe {
         }
   }
 
-  static bool IsMainMenu(int i) {
-    return screen::win.WinRow[i] == 10 && screen::win.WinCol[i] == 18 &&
-           screen::win.WinWidth[i] == 46 && screen::win.WinHeight[i] == 6;
-  }
-
   // At every safe point.
   void check() {
     const int n = screen::CurrentWindow();
     if (n < 0 || n > 6) Fail("window depth " + std::to_string(n));
     // The main menu is always the only window when it shows.
     for (int i = 2; i <= n; ++i) {
-      if (IsMainMenu(i) && screen::win.WinAttr[i] == 95) Fail("main menu over other windows");
+      if (testing_support::IsMainMenuWindow(i) && screen::win.WinAttr[i] == 95) Fail("main menu over other windows");
     }
     for (int q = 1; q <= 8; ++q)
       for (int k = 1; k <= 12; ++k)
-        if (!Finite(shell::circuit.UResult[q][k]) || !Finite(shell::circuit.IResult[q][k]))
+        if (!Finite(model::circuit.UResult[q][k]) || !Finite(model::circuit.IResult[q][k]))
           Fail("non-finite result");
   }
 
@@ -123,8 +119,8 @@ class Checker : public screen::WindowProbe {
   // those it accepted. (Inside a form they are legitimately anything typed,
   // even a refused 4550 until the message bar is dismissed.)
   void check_main_menu() {
-    using shell::circuit;
-    if (screen::CurrentWindow() != 1 || !IsMainMenu(1)) return;
+    using model::circuit;
+    if (screen::CurrentWindow() != 1 || !testing_support::IsMainMenuWindow(1)) return;
     ++main_menus;
     if (circuit.SourceEntered == 1) {
       for (float v : {circuit.SourceEmf, circuit.LineR, circuit.LineX, circuit.NeutralR,
@@ -138,7 +134,7 @@ class Checker : public screen::WindowProbe {
         if (!(v >= 0 && v <= 999)) Fail("load value out of range: " + std::to_string(v));
       }
       for (float r : {circuit.Z1R, circuit.Z2R}) {
-        if (!((r >= 0 && r <= 999) || r == shell::ABSENT_BRANCH_R)) Fail("load R out of range");
+        if (!((r >= 0 && r <= 999) || r == model::ABSENT_BRANCH_R)) Fail("load R out of range");
       }
       if (circuit.Z1XL == 0 && circuit.Z1Rint != 0) Fail("Z1 Rint without XL");
       if (circuit.Z2XL == 0 && circuit.Z2Rint != 0) Fail("Z2 Rint without XL");
@@ -222,7 +218,7 @@ RunResult RunOnce(const std::vector<SoakKey>& keys) {
   while (start <= keys.size()) {
     const std::vector<SoakKey> rest(keys.begin() + static_cast<long>(start), keys.end());
     SoakBackend backend(rest, checker);
-    shell::ResetProgram();
+    testing_support::ResetProgram();
     platform::SetBackend(&backend);
     screen::window_probe = &checker;
     bool exited = false;
@@ -313,7 +309,7 @@ TEST(Soak, RandomKeyStreamsKeepTheProgramSound) {
 TEST(Soak, CheckerCatchesAWindowThatDoesNotRestore) {
   Checker checker;
   platform::HeadlessBackend backend;
-  shell::ResetProgram();
+  testing_support::ResetProgram();
   platform::SetBackend(&backend);
   screen::CreateWindowStack();
   screen::window_probe = &checker;
@@ -321,11 +317,11 @@ TEST(Soak, CheckerCatchesAWindowThatDoesNotRestore) {
   screen::win.WinSaveBuf[3] ^= 0x0100;  // a corrupted save block
   EXPECT_THROW(screen::RemoveWindow(), Failure);
   screen::window_probe = nullptr;
-  shell::circuit.SourceEntered = 1;
-  shell::circuit.SourceEmf = 1000;
+  model::circuit.SourceEntered = 1;
+  model::circuit.SourceEmf = 1000;
   screen::MakeWindow(10, 18, 6, 46, 95, 2, 2, 0);
   EXPECT_THROW(checker.check_main_menu(), Failure);
-  shell::circuit.UResult[3][4] = std::nanf("");
+  model::circuit.UResult[3][4] = std::nanf("");
   EXPECT_THROW(checker.check(), Failure);
   platform::SetBackend(nullptr);
 }

@@ -1,14 +1,34 @@
 #include "tests/support/session.h"
 
+#include "calc/circuit_solver.h"
+#include "entry/input_number.h"
+#include "model/circuit_data.h"
 #include "platform/cp866.h"
 #include "platform/display.h"
+#include "platform/keyboard.h"
 #include "platform/misuse.h"
+#include "results/results_module.h"
+#include "screen/choice_menu.h"
+#include "screen/window_stack.h"
 #include "shell/main_loop.h"
 
 namespace testing_support {
 
+void ResetProgram() {
+  model::circuit = model::CircuitData{};
+  model::work = model::WorkingVariables{};
+  screen::menu = screen::MenuSettings{};
+  entry::field = entry::EntryField{};
+  calc::solver = calc::SolverState{};
+  results::paging = results::PagingState{};
+  screen::win = screen::WindowStack{};
+  platform::video = platform::DisplayMemory{};
+  platform::console.reset();
+  platform::keyboard.reset();
+}
+
 Session::Session() {
-  shell::ResetProgram();
+  ResetProgram();
   platform::SetBackend(&backend_);
 }
 

@@ -38,6 +38,9 @@ struct Outcome {
   std::optional<int> exit_code;  // the program ended through its exit
 };
 
+// Every program-wide variable back to its value at program start.
+void ResetProgram();
+
 class Session {
  public:
   // Every program-wide variable is reset and this session's backend set.

@@ -1,10 +1,12 @@
 // Numbers in the fixed-width fields of the results tables.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace results {
+namespace model {
 
 // `value` in a mask such as "##.#", "####.###" or "#####.##": rounded half
 // away from zero on its exact binary value, right-aligned before the point,
@@ -15,4 +17,8 @@ namespace results {
 // produces one.
 std::string FormatMask(float value, std::string_view mask);
 
-}  // namespace results
+// `value` as a field of `width` columns shows it: a "%" text wider than
+// the field is cut where the next field, written after it, would cover it.
+std::string FieldText(float value, std::string_view mask, int width);
+
+}  // namespace model

@@ -7,12 +7,12 @@
 #include <limits>
 #include <string>
 
+#include "model/format_mask.h"
 #include "platform/misuse.h"
-#include "results/format_mask.h"
 
 namespace {
 
-using results::FormatMask;
+using model::FormatMask;
 
 struct Case {
   float value;

@@ -1,4 +1,4 @@
-#include "shell/incomplete_message.h"
+#include "entry/incomplete_message.h"
 
 #include "entry/screen_frame.h"
 #include "platform/backend.h"
@@ -7,10 +7,10 @@
 #include "screen/window_stack.h"
 #include "screen/window_text.h"
 
-namespace shell {
+namespace entry {
 
 void ShowDataIncomplete() {
-  entry::DrawScreenFrame(100);
+  DrawScreenFrame(100);
   platform::Beep();
   screen::MakeWindow(11, 24, 5, 28, screen::FNColorAttr(14, 4), 2, 2, 1);
   screen::TitleWindow(6, platform::Cp866(" < Esc > "));
@@ -19,4 +19,4 @@ void ShowDataIncomplete() {
   screen::RemoveWindow();
 }
 
-}  // namespace shell
+}  // namespace entry

@@ -1,8 +1,8 @@
 // The one message for data that are not all there yet.
 #pragma once
 
-namespace shell {
+namespace entry {
 
 void ShowDataIncomplete();
 
-}  // namespace shell
+}  // namespace entry

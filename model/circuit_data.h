@@ -6,12 +6,25 @@
 #include <array>
 #include <cstdint>
 
-namespace shell {
+namespace model {
 
 // A capacitor's loss resistance is this fraction of its reactance.
 inline constexpr double CAP_LOSS_TANGENT = 0.1;
 // The resistance that stands for an absent load circuit.
 inline constexpr float ABSENT_BRANCH_R = 1e22f;
+
+// The largest value a form's cell takes, and the report with it.
+inline constexpr int16_t MAX_CELL_VALUE = 999;
+
+// Quantity q of UResult and IResult: a phasor's magnitude is at q, its
+// angle in degrees at q + 1.
+inline constexpr int16_t Q_PHASE_A = 1;
+inline constexpr int16_t Q_PHASE_B = 3;
+inline constexpr int16_t Q_PHASE_C = 5;
+inline constexpr int16_t Q_NEUTRAL = 7;
+
+// [quantity 0..8][load-factor index 0..12]; index 0 of either is unused.
+using ResultTable = std::array<std::array<float, 13>, 9>;
 
 struct CircuitData {
   float SourceEmf = 0, LineR = 0, LineX = 0, NeutralR = 0, NeutralX = 0;
@@ -21,9 +34,8 @@ struct CircuitData {
   int16_t LoadEntered = 0;
   std::array<float, 13> LoadFactor{};
   float Pi = 0;
-  // [quantity 0..8][load-factor index 0..12]; index 0 of either is unused.
-  std::array<std::array<float, 13>, 9> UResult{};
-  std::array<std::array<float, 13>, 9> IResult{};
+  ResultTable UResult{};
+  ResultTable IResult{};
 };
 
 struct WorkingVariables {
@@ -36,4 +48,4 @@ struct WorkingVariables {
 inline CircuitData circuit;
 inline WorkingVariables work;
 
-}  // namespace shell
+}  // namespace model

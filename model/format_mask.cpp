@@ -1,4 +1,4 @@
-#include "results/format_mask.h"
+#include "model/format_mask.h"
 
 #include <array>
 #include <charconv>
@@ -6,7 +6,7 @@
 
 #include "platform/misuse.h"
 
-namespace results {
+namespace model {
 namespace {
 
 // Adds one to a string of decimal digits.
@@ -59,4 +59,10 @@ std::string FormatMask(float value, std::string_view mask) {
   return std::string(before - positions, ' ') + text;
 }
 
-}  // namespace results
+std::string FieldText(float value, std::string_view mask, int width) {
+  std::string text = FormatMask(value, mask);
+  if (text.size() > static_cast<size_t>(width)) text.resize(static_cast<size_t>(width));
+  return text;
+}
+
+}  // namespace model

@@ -1,0 +1,331 @@
+"""What a user or a packager gets besides the programs: the licence, the
+manual pages, the bash completion and where `cmake --install` puts them."""
+
+import argparse
+import gzip
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+
+def run(*cmd, **kw):
+    return subprocess.run(cmd, capture_output=True, text=True, timeout=60, **kw)
+
+
+def help_options(program):
+    """The long options a program's --help names."""
+    result = run(program, "--help")
+    assert result.returncode == 0, result.stderr
+    return sorted(set(re.findall(r"(?<![\w-])--[a-z][a-z0-9-]*", result.stdout)))
+
+
+def rendered(page):
+    """The page as man shows it in a UTF-8 terminal, with its warnings."""
+    env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
+    result = run("man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", page, env=env)
+    # Overstriking for bold and underline, which man keeps when asked to.
+    return result, re.sub(r".\x08", "", result.stdout)
+
+
+def section(text, name):
+    match = re.search(rf"(?ms)^{name}\n(.*?)(?=^[A-Z][A-Z ]+\n|\Z)", text)
+    return match.group(1) if match else ""
+
+
+class Licence(unittest.TestCase):
+    def test_the_tree_is_under_the_mit_licence(self):
+        with open(os.path.join(ARGS.source, "LICENSE"), encoding="utf-8") as f:
+            text = f.read()
+        self.assertTrue(text.startswith("MIT License\n"))
+        self.assertRegex(text, r"Copyright \(c\) \d{4} \S")
+        self.assertIn("Permission is hereby granted, free of charge", text)
+
+    def test_both_versions_name_the_version_and_the_licence(self):
+        for program, name in ((ARGS.program, "threephase"), (ARGS.report, "threephase-report")):
+            with self.subTest(program=name):
+                result = run(program, "--version")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                lines = result.stdout.splitlines()
+                self.assertRegex(lines[0], rf"^{name} \d+\.\d+")
+                self.assertTrue(ARGS.version.startswith(lines[0].split()[1]), lines[0])
+                self.assertIn("SPDX-License-Identifier: MIT", lines)
+
+
+class ManPages(unittest.TestCase):
+    PAGES = {
+        "threephase.1": ("threephase-report(1)", ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS",
+                                                  "ENVIRONMENT", "EXIT STATUS", "SEE ALSO"]),
+        "threephase-report.1": ("threephase(1)", ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS",
+                                                  "ENVIRONMENT", "EXIT STATUS", "SEE ALSO"]),
+    }
+
+    def page(self, name):
+        return os.path.join(ARGS.build, "doc", name)
+
+    def test_groff_and_man_have_nothing_to_warn_about(self):
+        for name in self.PAGES:
+            # PostScript has no Cyrillic and the terminal devices have; both
+            # must come out clean, as must man the way lintian runs it.
+            for device in ([], ["-Tutf8"], ["-Tascii"]):
+                with self.subTest(page=name, device=device):
+                    result = run("groff", "-ww", "-man", "-z", *device, self.page(name))
+                    self.assertEqual((result.returncode, result.stderr), (0, ""))
+            with self.subTest(page=name, reader="man"):
+                result, text = rendered(self.page(name) + ".gz")
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertGreater(len(text.splitlines()), 40)
+
+    def test_sections_version_and_each_other(self):
+        for name, (other, sections) in self.PAGES.items():
+            with self.subTest(page=name):
+                _, text = rendered(self.page(name))
+                headings = re.findall(r"(?m)^([A-Z][A-Z ]+)$", text)
+                for heading in sections:
+                    self.assertIn(heading, headings)
+                # The version of the build, in the footer.
+                self.assertRegex(text.splitlines()[-1], rf"^threephase {re.escape(ARGS.version)}\s")
+                self.assertIn(other, section(text, "SEE ALSO"))
+
+    def test_every_option_of_the_usage_text_is_described(self):
+        for name, program in (("threephase.1", ARGS.program), ("threephase-report.1", ARGS.report)):
+            _, text = rendered(self.page(name))
+            options = section(text, "OPTIONS")
+            for option in help_options(program):
+                with self.subTest(page=name, option=option):
+                    self.assertRegex(options, rf"(?m)^ +(.*, )?{re.escape(option)}\b")
+
+    def test_each_usage_text_points_to_its_page(self):
+        for program, name in ((ARGS.program, "threephase"), (ARGS.report, "threephase-report")):
+            with self.subTest(program=name):
+                result = run(program, "--help")
+                self.assertRegex(result.stdout, rf"\bman {name}\b")
+
+    def test_the_keys_of_every_screen_are_named(self):
+        _, text = rendered(self.page("threephase.1"))
+        keys = section(text, "KEYS")
+        for key in ["F1", "F5", "F10", "Enter", "Esc", "PgUp", "PgDn", "Backspace",
+                    "↑", "↓", "←", "→", "+", "-", "2", "4", "6", "8", ",", "keypad"]:
+            with self.subTest(key=key):
+                self.assertIn(key, keys)
+        # What the user is left with when the program ends.
+        self.assertIn("alternate screen", section(text, "DESCRIPTION"))
+        self.assertIn("NO_COLOR", section(text, "ENVIRONMENT"))
+
+
+BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
+
+
+def complete(line, cwd=None):
+    """What bash offers for the end of `line`, with the completion installed
+    into the scratch prefix and found there the way bash-completion finds
+    completions on demand."""
+    # Split as bash does: at blanks, and an = standing as a word of its own.
+    words = re.sub(r"=", " = ", line).split(" ")
+    script = f"""
+source {BASH_COMPLETION}
+__load_completion threephase-report || exit 3
+COMP_LINE={line!r}
+COMP_POINT=${{#COMP_LINE}}
+COMP_WORDS=({' '.join(repr(w) for w in words)})
+COMP_CWORD={len(words) - 1}
+_threephase_report threephase-report {words[-1]!r} {words[-2]!r}
+printf '%s\\n' "${{COMPREPLY[@]}}"
+"""
+    env = dict(os.environ, XDG_DATA_DIRS=os.path.join(ARGS.prefix, "share"),
+               XDG_DATA_HOME=os.path.join(ARGS.prefix, "nowhere"),
+               BASH_COMPLETION_USER_DIR=os.path.join(ARGS.prefix, "nowhere"))
+    result = run("bash", "--norc", "--noprofile", "-c", script, cwd=cwd, env=env)
+    if result.returncode != 0:
+        raise AssertionError(f"bash failed ({result.returncode}): {result.stderr}")
+    return sorted(w for w in result.stdout.split("\n") if w)
+
+
+class Install(unittest.TestCase):
+    def test_layout_of_an_install(self):
+        share = os.path.join(ARGS.prefix, "share")
+        for program in ("threephase", "threephase-report"):
+            with self.subTest(program=program):
+                self.assertTrue(os.access(os.path.join(ARGS.prefix, "bin", program), os.X_OK))
+                page = os.path.join(share, "man", "man1", program + ".1.gz")
+                with open(page, "rb") as f:
+                    header = f.read(10)
+                # gzip -n: no file name and no time stamp in the header, so
+                # that the package is the same from build to build.
+                self.assertEqual(header[:3], b"\x1f\x8b\x08")
+                self.assertEqual(header[3] & 0x08, 0)
+                self.assertEqual(header[4:8], b"\0\0\0\0")
+                with open(os.path.join(ARGS.build, "doc", program + ".1"), "rb") as f:
+                    self.assertEqual(gzip.decompress(open(page, "rb").read()), f.read())
+        with open(os.path.join(share, "doc", "threephase", "copyright"), encoding="utf-8") as f:
+            copyright_file = f.read()
+        self.assertTrue(copyright_file.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        self.assertRegex(copyright_file, r"(?m)^Upstream-Contact: .+ <[^@\s]+@[^@\s]+\.[a-z]+>$")
+        # The licence text as LICENSE has it, in the file's own layout.
+        with open(os.path.join(ARGS.source, "LICENSE"), encoding="utf-8") as f:
+            licence = f.read()
+        body = licence[licence.index("Permission"):].strip()
+        quoted = "\n".join(" " + (line or ".") for line in body.split("\n"))
+        self.assertIn("License: Expat\n" + quoted + "\n", copyright_file)
+        with gzip.open(os.path.join(share, "doc", "threephase", "changelog.Debian.gz"), "rt") as f:
+            top = f.readline()
+        self.assertRegex(top, rf"^threephase \({re.escape(ARGS.version)}-\d+\) ")
+
+
+class Completion(unittest.TestCase):
+    def test_options_are_completed(self):
+        offered = complete("threephase-report --")
+        # Whatever the usage text names, the completion knows.
+        for option in help_options(ARGS.report):
+            with self.subTest(option=option):
+                self.assertIn(option, offered)
+        for option in ["--image-format", "--dpi", "--report", "--input", "--batch", "--out",
+                       "--csv-style"]:
+            self.assertIn(option, offered)
+        self.assertEqual(complete("threephase-report --emf 100 --ne"), ["--neutral"])
+
+    def test_values_of_the_options_with_a_fixed_set(self):
+        cases = [
+            ("threephase-report --format ", ["csv", "json", "text"]),
+            ("threephase-report --format j", ["json"]),
+            ("threephase-report --format=c", ["csv"]),
+            ("threephase-report --image-format ", ["pdf", "png", "svg"]),
+            ("threephase-report --image-format p", ["pdf", "png"]),
+            ("threephase-report --csv-style ", ["rfc4180", "ru"]),
+            ("threephase-report --beta a", ["all"]),
+            # A number cannot be guessed; no file names either.
+            ("threephase-report --emf ", []),
+            ("threephase-report --z1 ", []),
+            ("threephase-report --dpi ", []),
+        ]
+        for line, expected in cases:
+            with self.subTest(line=line):
+                self.assertEqual(complete(line), expected)
+
+    def test_folders_and_files_where_they_are_asked_for(self):
+        with tempfile.TemporaryDirectory() as work:
+            os.mkdir(os.path.join(work, "plots"))
+            for name in ("variants.csv", "circuit.json", "notes.txt"):
+                open(os.path.join(work, name), "w").close()
+            cases = [
+                ("threephase-report --plots ", ["plots"]),
+                ("threephase-report --out ", ["plots"]),
+                ("threephase-report --batch ", ["plots", "variants.csv"]),
+                ("threephase-report --input ", ["circuit.json", "plots"]),
+            ]
+            for line, expected in cases:
+                with self.subTest(line=line):
+                    self.assertEqual(complete(line, cwd=work), expected)
+
+    def test_the_source_file_is_the_installed_one(self):
+        installed = os.path.join(ARGS.prefix, "share", "bash-completion", "completions",
+                                 "threephase-report")
+        with open(installed) as a, open(os.path.join(ARGS.source, "completion",
+                                                     "threephase-report.bash")) as b:
+            self.assertEqual(a.read(), b.read())
+
+
+def readme_command(after):
+    """The indented command line that follows the paragraph `after`."""
+    with open(os.path.join(ARGS.source, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    match = re.search(rf"{re.escape(after)}\n\n    (.+)\n", text)
+    assert match, f"no command after {after!r} in README.md"
+    return match.group(1)
+
+
+class Dependencies(unittest.TestCase):
+    """The README's two commands do all of their set-up, and the script they
+    start with installs only what is missing, as root or through sudo."""
+
+    def test_both_readme_commands_start_with_the_dependency_script(self):
+        run_command = readme_command("From a fresh clone, build and start the program:")
+        test_command = readme_command("Build and run every test:")
+        for command in (run_command, test_command):
+            self.assertTrue(command.startswith("scripts/install-deps.sh && cmake -S . -B build"),
+                            command)
+        self.assertTrue(run_command.endswith("&& ./build/threephase"))
+        self.assertIn("&& ctest --test-dir build", test_command)
+        # CI runs the test command as the README has it.
+        with open(os.path.join(ARGS.source, ".ci", "run"), encoding="utf-8") as f:
+            self.assertIn("\n" + test_command + "\n", f.read())
+
+    def test_the_prerequisites_line_and_the_script_name_the_same_packages(self):
+        line = readme_command("On Debian or Ubuntu:")
+        self.assertTrue(line.startswith("sudo apt-get install "))
+        listed = set(line.split()[3:])
+        with open(os.path.join(ARGS.source, "scripts", "install-deps.sh"), encoding="utf-8") as f:
+            script = f.read()
+        packages = re.search(r"(?s)^packages=\((.*?)\)$", script, re.M).group(1)
+        self.assertEqual(set(packages.replace('"$@"', "").split()), listed)
+
+    def fake_system(self, work, uid, installed):
+        """Stand-ins for id, dpkg, sudo and apt-get that log their calls."""
+        bin_dir = os.path.join(work, "bin")
+        os.mkdir(bin_dir)
+        log = os.path.join(work, "log")
+        names = " ".join(installed)
+        scripts = {
+            "id": f"echo {uid}",
+            "dpkg": f'case " {names} " in *" $2 "*) exit 0;; esac; exit 1',
+            "sudo": f'echo "sudo $*" >> {log}; "$@"',
+            "apt-get": f'echo "apt-get $*" >> {log}',
+        }
+        for name, body in scripts.items():
+            path = os.path.join(bin_dir, name)
+            with open(path, "w") as f:
+                f.write("#!/bin/sh\n" + body + "\n")
+            os.chmod(path, 0o755)
+        return bin_dir, log
+
+    def install_deps(self, uid, installed, *extra):
+        with tempfile.TemporaryDirectory() as work:
+            bin_dir, log = self.fake_system(work, uid, installed)
+            env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+            result = run("bash", os.path.join(ARGS.source, "scripts", "install-deps.sh"), *extra,
+                         env=env)
+            calls = open(log).read().splitlines() if os.path.exists(log) else []
+            return result, calls
+
+    def all_packages(self):
+        return set(readme_command("On Debian or Ubuntu:").split()[3:])
+
+    def test_nothing_missing_installs_nothing(self):
+        result, calls = self.install_deps(1000, self.all_packages())
+        self.assertEqual((result.returncode, result.stdout, calls), (0, "", []))
+
+    def test_what_is_missing_is_named_and_installed(self):
+        for uid, prefix in ((0, ""), (1000, "sudo ")):
+            with self.subTest(uid=uid):
+                have = self.all_packages() - {"tmux", "groff-base"}
+                result, calls = self.install_deps(uid, have, "lintian")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, "installing: tmux groff-base lintian\n")
+                installs = [c for c in calls if c.startswith("apt-get") and " install " in c]
+                self.assertEqual(len(installs), 1, calls)
+                self.assertTrue(installs[0].endswith(" tmux groff-base lintian"), installs[0])
+                sudo_calls = [c for c in calls if c.startswith("sudo ")]
+                self.assertEqual(bool(sudo_calls), bool(prefix), calls)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    for name in ("program", "report", "build", "source", "version"):
+        parser.add_argument("--" + name, required=True)
+    ARGS, rest = parser.parse_known_args()
+    with tempfile.TemporaryDirectory() as prefix:
+        ARGS.prefix = prefix
+        result = run("cmake", "--install", ARGS.build, "--prefix", prefix)
+        if result.returncode != 0:
+            sys.exit(f"cmake --install failed:\n{result.stdout}{result.stderr}")
+        unittest.main(argv=[sys.argv[0], *rest])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,44 @@
+"""Every #include between the program's folders goes down the layers that
+the README's Layout table lists, top row at the bottom.
+
+    check_layers.py SOURCE_DIR
+"""
+
+import pathlib
+import re
+import sys
+
+root = pathlib.Path(sys.argv[1])
+readme = (root / "README.md").read_text(encoding="utf-8")
+section = readme.split("\n## Layout\n", 1)
+if len(section) != 2:
+    sys.exit("README.md has no Layout section")
+layers = re.findall(r"^\| `([a-z_]+)/` \|", section[1].split("\n## ", 1)[0], re.M)
+if not layers:
+    sys.exit("the Layout section lists no folders")
+rank = {folder: i for i, folder in enumerate(layers)}
+
+problems = []
+on_disk = {p.parent.name for p in root.glob("*/CMakeLists.txt")} - {"tests", "bench"}
+for folder in sorted(on_disk - rank.keys()):
+    problems.append(f"{folder}/ is not in the README's Layout table")
+for folder in sorted(rank.keys() - on_disk):
+    problems.append(f"{folder}/ is in the Layout table but not in the tree")
+
+include = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/', re.M)
+for folder in layers:
+    for path in sorted((root / folder).glob("*")):
+        if path.suffix not in (".h", ".cpp", ".in"):
+            continue
+        for used in include.findall(path.read_text(encoding="utf-8")):
+            if used == folder:
+                continue
+            if used not in rank:
+                problems.append(f"{path.relative_to(root)} includes {used}/, which is no layer")
+            elif rank[used] > rank[folder]:
+                problems.append(f"{path.relative_to(root)} includes {used}/, a layer above {folder}/")
+
+for p in problems:
+    print(p)
+print(f"{len(layers)} layers, {len(problems)} problems")
+sys.exit(1 if problems else 0)
