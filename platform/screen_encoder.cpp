@@ -29,8 +29,8 @@ std::string Times(const std::string& piece, int n) {
   return out;
 }
 
-// Two cells that one write can give: the same character in the same look,
-// or blanks on the same ground.
+// Two cells that look the same, so one write can give both: the same
+// character in the same look, or blanks on the same ground.
 bool WrittenAlike(const ShownCell& a, const ShownCell& b) {
   if (a.ch != b.ch) return false;
   return a.ch == U' ' ? Ground(a.look) == Ground(b.look) : a.look == b.look;
@@ -114,13 +114,9 @@ ShownCell ScreenEncoder::normalised(const ShownCell& cell) const {
   return out;
 }
 
-bool ScreenEncoder::same_sight(const ShownCell& a, const ShownCell& b) const {
-  return WrittenAlike(a, b);
-}
-
 bool ScreenEncoder::changed(const std::vector<ShownCell>& frame, int index) const {
   const auto i = static_cast<size_t>(index);
-  return known_[i] == 0 || !same_sight(shown_[i], frame[i]);
+  return known_[i] == 0 || !WrittenAlike(shown_[i], frame[i]);
 }
 
 std::string ScreenEncoder::sgr(const CellLook* from, const CellLook& to) const {

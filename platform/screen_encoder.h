@@ -68,9 +68,6 @@ class ScreenEncoder {
   // is reset at the end: the terminal keeps the last colours used.
   std::string encode(const std::vector<ShownCell>& frame, const CursorWish& cursor);
 
-  int width() const { return width_; }
-  int height() const { return height_; }
-
  private:
   struct Position {
     bool known = false;
@@ -82,7 +79,6 @@ class ScreenEncoder {
   };
 
   ShownCell normalised(const ShownCell& cell) const;
-  bool same_sight(const ShownCell& a, const ShownCell& b) const;
   bool changed(const std::vector<ShownCell>& frame, int index) const;
 
   // From `from` (nullptr: colours unknown) to `to`.
