@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
   } catch (const platform::ProgramExit&) {
     ended = "exit";
   }
-  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const double total =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   std::printf(
       "{\"keys\": %ld, \"ended\": \"%s\", \"seconds\": %.3f, \"first_us_per_key\": %.3f, "
       "\"last_us_per_key\": %.3f, \"rss_first_kb\": %ld, \"rss_end_kb\": %ld, \"hwm_kb\": %ld}\n",

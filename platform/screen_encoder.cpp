@@ -270,7 +270,8 @@ void ScreenEncoder::put_cells(std::string& out, const std::vector<ShownCell>& fr
     // Writing the last cell would scroll the screen, unless wrapping is off.
     out += caps_.rmam + body + caps_.smam;
     for (int x = col; x < end; ++x) {
-      shown_[first + static_cast<size_t>(x)] = ShownCell{frame[first + static_cast<size_t>(x)].ch, pen_};
+      shown_[first + static_cast<size_t>(x)] =
+          ShownCell{frame[first + static_cast<size_t>(x)].ch, pen_};
       known_[first + static_cast<size_t>(x)] = 1;
     }
     cursor_ = Position{true, row, width_ - 1, false};
@@ -285,7 +286,8 @@ void ScreenEncoder::put_cells(std::string& out, const std::vector<ShownCell>& fr
     out += body;
   }
   for (int x = col; x < end; ++x) {
-    shown_[first + static_cast<size_t>(x)] = ShownCell{frame[first + static_cast<size_t>(x)].ch, pen_};
+    shown_[first + static_cast<size_t>(x)] =
+        ShownCell{frame[first + static_cast<size_t>(x)].ch, pen_};
     known_[first + static_cast<size_t>(x)] = 1;
   }
   wrote_up_to(row, end);
@@ -399,7 +401,8 @@ void ScreenEncoder::encode_row(std::string& out, const std::vector<ShownCell>& f
       if (const int next = next_change(end); next >= 0) {
         write_cost += move(Position{true, row, end, false}, row, next).size();
         // and the blanks still to write up to the run's end
-        for (int j = next; j < reach; ++j) write_cost += changed(frame, static_cast<int>(first) + j);
+        for (int j = next; j < reach; ++j)
+          write_cost += changed(frame, static_cast<int>(first) + j);
       }
       if (erase_cost < write_cost) {
         erased(reach, by_erase);

@@ -40,10 +40,10 @@ struct Capabilities {
   std::string civis, cnorm;
   std::string smam, rmam;
   bool colour = false;  // looks carry colours (setaf, setab)
-  bool bce = false;     // erasing fills with the current background
-  bool am = true;       // writing the last column wraps...
-  bool xenl = true;     // ...but only once the next character comes
-  bool msgr = true;     // the cursor may move with attributes on
+  bool bce = false;  // erasing fills with the current background
+  bool am = true;  // writing the last column wraps...
+  bool xenl = true;  // ...but only once the next character comes
+  bool msgr = true;  // the cursor may move with attributes on
   // Attributes that cannot go with colour (terminfo's ncv): left out.
   bool ncv_bold = false, ncv_dim = false, ncv_blink = false, ncv_reverse = false;
 };
@@ -91,8 +91,8 @@ class ScreenEncoder {
   std::string move(const Position& from, int row, int col) const;
 
   void put_move(std::string& out, int row, int col);
-  void put_cells(std::string& out, const std::vector<ShownCell>& frame, int row, int col,
-                 int count, const std::string& body);
+  void put_cells(std::string& out, const std::vector<ShownCell>& frame, int row, int col, int count,
+                 const std::string& body);
   void wrote_up_to(int row, int col_end);
   // Bytes that rewrite the unchanged cells [from, to) of a row as they
   // stand, instead of moving over them.

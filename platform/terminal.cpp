@@ -576,7 +576,8 @@ void TerminalBackend::State::show() {
       const uint16_t cell = presented[static_cast<size_t>(i)];
       const CellLook look = terminal_detail::LookOf(static_cast<uint8_t>(cell >> 8), palette);
       const char32_t ch = look.blank ? U' ' : Cp866ToUnicode(static_cast<uint8_t>(cell & 0xFF));
-      frame[static_cast<size_t>((top + i / kColumns) * COLS + left + i % kColumns)] = ShownCell{ch, look};
+      frame[static_cast<size_t>((top + i / kColumns) * COLS + left + i % kColumns)] =
+          ShownCell{ch, look};
     }
     wish.visible = cursor.cursor_visible && cursor.row >= 1 && cursor.row <= kScreenRows &&
                    cursor.col >= 1 && cursor.col <= kColumns;

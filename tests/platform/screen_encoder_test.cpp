@@ -1,5 +1,3 @@
-#include "platform/screen_encoder.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
+#include "platform/screen_encoder.h"
 
 namespace {
 
@@ -34,8 +33,12 @@ Capabilities Xterm() {
   c.cuu = [](int n) { return Csi(n, 'A'); };
   c.ech = [](int n) { return Csi(n, 'X'); };
   c.rep = [](const std::string& ch, int n) { return ch + Csi(n - 1, 'b'); };
-  c.setaf = [](int colour) { return colour < 8 ? Csi(30 + colour, 'm') : Csi(90 + colour - 8, 'm'); };
-  c.setab = [](int colour) { return colour < 8 ? Csi(40 + colour, 'm') : Csi(100 + colour - 8, 'm'); };
+  c.setaf = [](int colour) {
+    return colour < 8 ? Csi(30 + colour, 'm') : Csi(90 + colour - 8, 'm');
+  };
+  c.setab = [](int colour) {
+    return colour < 8 ? Csi(40 + colour, 'm') : Csi(100 + colour - 8, 'm');
+  };
   c.clear = "\x1b[H\x1b[2J";
   c.el = "\x1b[K";
   c.cr = "\r";
@@ -94,7 +97,10 @@ class Terminal {
   };
 
   Terminal(int width, int height, bool bce, bool xenl)
-      : width_(width), height_(height), bce_(bce), xenl_(xenl),
+      : width_(width),
+        height_(height),
+        bce_(bce),
+        xenl_(xenl),
         cells_(static_cast<size_t>(width * height)) {}
 
   void feed(const std::string& bytes) {
@@ -120,7 +126,8 @@ class Terminal {
       } else {
         const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
         char32_t ch = length == 1 ? b : b & (0xFF >> (length + 1));
-        for (int k = 1; k < length; ++k) ch = ch << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        for (int k = 1; k < length; ++k)
+          ch = ch << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
         put(ch);
         i += static_cast<size_t>(length);
       }
@@ -204,17 +211,31 @@ class Terminal {
         row_ = std::max(params[0], 1) - 1;
         col_ = (params.size() > 1 ? std::max(params[1], 1) : 1) - 1;
         break;
-      case 'G': col_ = n - 1; break;
-      case 'd': row_ = n - 1; break;
-      case 'C': col_ = std::min(col_ + n, width_ - 1); break;
-      case 'D': col_ = std::max(col_ - n, 0); break;
-      case 'B': row_ = std::min(row_ + n, height_ - 1); break;
-      case 'A': row_ = std::max(row_ - n, 0); break;
+      case 'G':
+        col_ = n - 1;
+        break;
+      case 'd':
+        row_ = n - 1;
+        break;
+      case 'C':
+        col_ = std::min(col_ + n, width_ - 1);
+        break;
+      case 'D':
+        col_ = std::max(col_ - n, 0);
+        break;
+      case 'B':
+        row_ = std::min(row_ + n, height_ - 1);
+        break;
+      case 'A':
+        row_ = std::max(row_ - n, 0);
+        break;
       case 'X':
-        for (int k = 0; k < n && col_ + k < width_; ++k) cells_[static_cast<size_t>(row_ * width_ + col_ + k)] = erased();
+        for (int k = 0; k < n && col_ + k < width_; ++k)
+          cells_[static_cast<size_t>(row_ * width_ + col_ + k)] = erased();
         break;
       case 'K':
-        for (int x = col_; x < width_; ++x) cells_[static_cast<size_t>(row_ * width_ + x)] = erased();
+        for (int x = col_; x < width_; ++x)
+          cells_[static_cast<size_t>(row_ * width_ + x)] = erased();
         break;
       case 'J':
         for (Cell& c : cells_) c = erased();
@@ -222,8 +243,11 @@ class Terminal {
       case 'b':
         for (int k = 0; k < n; ++k) put(last_);
         break;
-      case 'm': sgr(params); break;
-      default: ADD_FAILURE() << "a sequence this terminal does not know: " << final;
+      case 'm':
+        sgr(params);
+        break;
+      default:
+        ADD_FAILURE() << "a sequence this terminal does not know: " << final;
     }
     return i + 1;
   }
@@ -425,13 +449,13 @@ TEST(ScreenEncoder, TakesTheCheapestWayToTheNextChange) {
   Put(first, kW, 4, 0, U"abcdefghijklmnopqrstuvwxyz", text);
   Put(first, kW, 5, 0, U"abcdefghijklmnopqrstuvwxyz", text);
   const struct {
-    int row, col;    // a cell that changes...
+    int row, col;  // a cell that changes...
     int row2, col2;  // ...and the next one
     const char* expected;
   } cases[] = {
-      {4, 2, 4, 4, "\x1b[5;3HCdE"},            // one cell between: rewritten
-      {4, 2, 4, 20, "\x1b[5;3HC\x1b[21GU"},     // far along the row
-      {4, 20, 5, 0, "\x1b[5;21HU\r\nA"},        // the start of the next row
+      {4, 2, 4, 4, "\x1b[5;3HCdE"},  // one cell between: rewritten
+      {4, 2, 4, 20, "\x1b[5;3HC\x1b[21GU"},  // far along the row
+      {4, 20, 5, 0, "\x1b[5;21HU\r\nA"},  // the start of the next row
       {4, 20, 5, 20, "\x1b[5;21HU\x1b[6d\bU"},  // down, and one back
       {4, 20, 9, 20, "\x1b[5;21HU\x1b[5B\b#"},  // a blank five rows down
   };
@@ -444,7 +468,8 @@ TEST(ScreenEncoder, TakesTheCheapestWayToTheNextChange) {
     };
     upper(c.row, c.col);
     upper(c.row2, c.col2);
-    EXPECT_EQ(encoder.encode(next, kHidden), c.expected) << c.row << "," << c.col << " then " << c.row2 << "," << c.col2;
+    EXPECT_EQ(encoder.encode(next, kHidden), c.expected)
+        << c.row << "," << c.col << " then " << c.row2 << "," << c.col2;
   }
 }
 
