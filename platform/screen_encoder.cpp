@@ -36,6 +36,19 @@ bool WrittenAlike(const ShownCell& a, const ShownCell& b) {
   return a.ch == U' ' ? Ground(a.look) == Ground(b.look) : a.look == b.look;
 }
 
+// The blank most of the frame shows: black, when it has none.
+ShownCell MostCommonBlank(const std::vector<ShownCell>& frame) {
+  std::array<int, 16> count{};
+  for (const ShownCell& c : frame) {
+    if (c.ch == U' ') ++count[static_cast<size_t>(Ground(c.look) & 15)];
+  }
+  const auto most = std::max_element(count.begin(), count.end()) - count.begin();
+  for (const ShownCell& c : frame) {
+    if (c.ch == U' ' && Ground(c.look) == most) return c;
+  }
+  return ShownCell{};
+}
+
 bool SgrAt(const std::string& s, size_t pos, size_t& end, std::string& params) {
   if (pos + 2 >= s.size() || s[pos] != '\x1b' || s[pos + 1] != '[') return false;
   size_t i = pos + 2;
@@ -48,6 +61,11 @@ bool SgrAt(const std::string& s, size_t pos, size_t& end, std::string& params) {
 
 void Keep(std::string& best, std::string candidate) {
   if (candidate.size() < best.size()) best = std::move(candidate);
+}
+
+// The shortest of the ways there are; nothing when there is none.
+void Shortest(std::optional<std::string>& best, std::string candidate) {
+  if (!best || candidate.size() < best->size()) best = std::move(candidate);
 }
 
 }  // namespace
@@ -179,6 +197,23 @@ const CellLook* ScreenEncoder::text_after(const std::vector<ShownCell>& frame, i
   return nullptr;
 }
 
+std::optional<std::string> ScreenEncoder::along(int from, int col) const {
+  if (from == col) return std::string();
+  std::optional<std::string> best;
+  if (caps_.hpa) Shortest(best, caps_.hpa(col));
+  const int n = col > from ? col - from : from - col;
+  const auto& steps = col > from ? caps_.cuf : caps_.cub;
+  const std::string& step = col > from ? caps_.cuf1 : caps_.cub1;
+  if (steps) Shortest(best, steps(n));
+  if (!step.empty() && n <= 4) Shortest(best, Times(step, n));
+  if (caps_.cr.empty()) return best;
+  // Or from the start of the row.
+  if (col == 0) Shortest(best, caps_.cr);
+  if (col > 0 && caps_.cuf) Shortest(best, caps_.cr + caps_.cuf(col));
+  if (col > 0 && !caps_.cuf1.empty() && col <= 4) Shortest(best, caps_.cr + Times(caps_.cuf1, col));
+  return best;
+}
+
 std::string ScreenEncoder::move(const Position& from, int row, int col) const {
   std::string best = caps_.cup(row, col);
   if (!from.known) return best;
@@ -189,45 +224,18 @@ std::string ScreenEncoder::move(const Position& from, int row, int col) const {
     }
     return best;
   }
-  // Along a row, from column c.
-  auto along = [&](int c) -> std::optional<std::string> {
-    if (c == col) return std::string();
-    std::optional<std::string> b;
-    auto take = [&](std::string s) {
-      if (!b || s.size() < b->size()) b = std::move(s);
-    };
-    if (caps_.hpa) take(caps_.hpa(col));
-    if (col > c) {
-      if (caps_.cuf) take(caps_.cuf(col - c));
-      if (!caps_.cuf1.empty() && col - c <= 4) take(Times(caps_.cuf1, col - c));
-    } else {
-      if (caps_.cub) take(caps_.cub(c - col));
-      if (!caps_.cub1.empty() && c - col <= 4) take(Times(caps_.cub1, c - col));
-    }
-    if (!caps_.cr.empty()) {
-      if (col == 0) {
-        take(caps_.cr);
-      } else {
-        if (caps_.cuf) take(caps_.cr + caps_.cuf(col));
-        if (!caps_.cuf1.empty() && col <= 4) take(caps_.cr + Times(caps_.cuf1, col));
-      }
-    }
-    return b;
-  };
   auto consider = [&](const std::string& vertical, int c) {
-    if (auto rest = along(c)) Keep(best, vertical + *rest);
+    if (auto rest = along(c, col)) Keep(best, vertical + *rest);
   };
-  if (row == from.row) {
-    consider("", from.col);
-    return best;
-  }
-  if (caps_.vpa) consider(caps_.vpa(row), from.col);
-  if (row > from.row && caps_.cud) consider(caps_.cud(row - from.row), from.col);
-  if (row < from.row && caps_.cuu) consider(caps_.cuu(from.row - row), from.col);
+  const int down = row - from.row;
+  if (down == 0) consider("", from.col);
+  if (down != 0 && caps_.vpa) consider(caps_.vpa(row), from.col);
+  if (down > 0 && caps_.cud) consider(caps_.cud(down), from.col);
+  if (down < 0 && caps_.cuu) consider(caps_.cuu(-down), from.col);
   // A carriage return and line feeds: the line feed may bring a carriage
   // return of its own (onlcr), which the first one makes harmless.
-  if (row > from.row && row - from.row <= 3 && !caps_.cr.empty() && !caps_.ind.empty()) {
-    consider(caps_.cr + Times(caps_.ind, row - from.row), 0);
+  if (down > 0 && down <= 3 && !caps_.cr.empty() && !caps_.ind.empty()) {
+    consider(caps_.cr + Times(caps_.ind, down), 0);
   }
   return best;
 }
@@ -317,7 +325,8 @@ void ScreenEncoder::arrive(std::string& out, const std::vector<ShownCell>& frame
       bridge_cost(frame, row, cursor_.col, col) < way.size()) {
     // Rewriting what is there is shorter than stepping over it.
     for (int x = cursor_.col; x < col; ++x) {
-      const ShownCell& cell = frame[static_cast<size_t>(row * width_ + x)];
+      const ShownCell& cell =
+          frame[static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
       put_cells(out, frame, row, x, 1, Utf8(cell.ch));
     }
     return;
@@ -325,93 +334,132 @@ void ScreenEncoder::arrive(std::string& out, const std::vector<ShownCell>& frame
   put_move(out, row, col);
 }
 
-void ScreenEncoder::encode_row(std::string& out, const std::vector<ShownCell>& frame, int row) {
-  const int w = width_;
-  const size_t first = static_cast<size_t>(row) * static_cast<size_t>(w);
-  int last = -1;
-  for (int x = 0; x < w; ++x) {
-    if (changed(frame, static_cast<int>(first) + x)) last = x;
+int ScreenEncoder::next_change(const std::vector<ShownCell>& frame, int row, int from,
+                               int last) const {
+  for (int x = from; x <= last; ++x) {
+    if (changed(frame, row * width_ + x)) return x;
   }
-  for (int x = 0; x <= last;) {
-    if (!changed(frame, static_cast<int>(first) + x)) {
-      ++x;
+  return -1;
+}
+
+ScreenEncoder::Run ScreenEncoder::run_at(const std::vector<ShownCell>& frame, int row,
+                                         int col) const {
+  const size_t first = static_cast<size_t>(row) * static_cast<size_t>(width_);
+  const ShownCell& cell = frame[first + static_cast<size_t>(col)];
+  Run run{col + 1, col + 1, col + 1};
+  while (run.alike < width_ && WrittenAlike(frame[first + static_cast<size_t>(run.alike)], cell)) {
+    ++run.alike;
+  }
+  while (run.end < run.alike && changed(frame, row * width_ + run.end)) ++run.end;
+  run.reach = run.end;
+  for (int x = run.end; x < run.alike; ++x) {
+    if (changed(frame, row * width_ + x)) run.reach = x + 1;
+  }
+  return run;
+}
+
+std::string ScreenEncoder::body_for(const ShownCell& cell, int row, int col, Run& run) const {
+  const std::string ch = Utf8(cell.ch);
+  // Only an ASCII character: tmux, for one, repeats nothing else.
+  const bool repeatable = caps_.rep && cell.ch < 0x80;
+  std::string body = Times(ch, run.end - col);
+  if (repeatable && run.end - col >= 2) Keep(body, caps_.rep(ch, run.end - col));
+  if (repeatable && run.reach > run.end) {
+    // On through the unchanged cells, or a move over them and the rest.
+    std::string longer = caps_.rep(ch, run.reach - col);
+    const size_t step_over = move(Position{true, row, run.end, false}, row, run.end + 1).size();
+    if (longer.size() <= body.size() + step_over) {
+      body = std::move(longer);
+      run.end = run.reach;
+    }
+  }
+  return body;
+}
+
+int ScreenEncoder::try_erase(std::string& out, const std::vector<ShownCell>& frame, int row,
+                             int col, const Run& run, size_t write_size, int last) {
+  const ShownCell& cell =
+      frame[static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(col)];
+  if (cell.ch != U' ' || !caps_.bce || !caps_.colour) return -1;
+  CellLook after;
+  const std::string pen =
+      pen_for(pen_known_ ? &pen_ : nullptr, cell, after, text_after(frame, row, col));
+  auto erase = [&](int upto, const std::string& how) {
+    out += pen + how;
+    pen_ = after;
+    pen_known_ = true;
+    for (int x = col; x < upto; ++x) {
+      const size_t i =
+          static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+      shown_[i] = ShownCell{U' ', pen_};
+      known_[i] = 1;
+    }
+    // The cursor stays where it was.
+    return upto;
+  };
+  if (run.alike == width_ && !caps_.el.empty() && caps_.el.size() <= write_size) {
+    return erase(width_, caps_.el);
+  }
+  if (!caps_.ech || run.reach - col < 2) return -1;
+  // Erasing does not care what is there: on to the run's last change.
+  const std::string by_erase = caps_.ech(run.reach - col);
+  size_t erase_cost = by_erase.size();
+  if (const int next = next_change(frame, row, run.reach, last); next >= 0) {
+    erase_cost += move(Position{true, row, col, false}, row, next).size();
+  }
+  size_t write_cost = write_size;
+  if (const int next = next_change(frame, row, run.end, last); next >= 0) {
+    write_cost += move(Position{true, row, run.end, false}, row, next).size();
+    // and the blanks still to write up to the run's end
+    for (int x = next; x < run.reach; ++x) write_cost += changed(frame, row * width_ + x) ? 1 : 0;
+  }
+  return erase_cost < write_cost ? erase(run.reach, by_erase) : -1;
+}
+
+void ScreenEncoder::encode_row(std::string& out, const std::vector<ShownCell>& frame, int row) {
+  int last = -1;
+  for (int x = 0; x < width_; ++x) {
+    if (changed(frame, row * width_ + x)) last = x;
+  }
+  for (int x = next_change(frame, row, 0, last); x >= 0; x = next_change(frame, row, x, last)) {
+    arrive(out, frame, row, x);
+    const ShownCell& cell =
+        frame[static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+    Run run = run_at(frame, row, x);
+    const std::string body = body_for(cell, row, x, run);
+    if (const int erased_to = try_erase(out, frame, row, x, run, body.size(), last);
+        erased_to >= 0) {
+      x = erased_to;
       continue;
     }
-    arrive(out, frame, row, x);
-    const ShownCell& cell = frame[first + static_cast<size_t>(x)];
-    // The cells one write can give: those that changed next to each other,
-    // or, where the character can be repeated (or erased) in one
-    // sequence, on to the last changed cell of the run.
-    int alike = x + 1;
-    while (alike < w && WrittenAlike(frame[first + static_cast<size_t>(alike)], cell)) ++alike;
-    int end = x + 1;
-    while (end < alike && changed(frame, static_cast<int>(first) + end)) ++end;
-    int reach = end;
-    for (int j = end; j < alike; ++j) {
-      if (changed(frame, static_cast<int>(first) + j)) reach = j + 1;
-    }
-    const std::string ch = Utf8(cell.ch);
-    // Only an ASCII character: tmux, for one, repeats nothing else.
-    const bool repeatable = caps_.rep && cell.ch < 0x80;
-    std::string body = Times(ch, end - x);
-    if (repeatable && end - x >= 2) Keep(body, caps_.rep(ch, end - x));
-    if (repeatable && reach > end) {
-      // On through the unchanged cells, or a move over them and the rest.
-      const std::string longer = caps_.rep(ch, reach - x);
-      const size_t step_over = move(Position{true, row, end, false}, row, end + 1).size();
-      if (longer.size() <= body.size() + step_over) {
-        body = longer;
-        end = reach;
-      }
-    }
-    const int count = end - x;
+    put_cells(out, frame, row, x, run.end - x, body);
+    x = run.end;
+  }
+}
 
-    const bool erasable = cell.ch == U' ' && caps_.bce && caps_.colour;
+void ScreenEncoder::clear(std::string& out, const std::vector<ShownCell>& frame) {
+  // Clear to the ground most of the frame has, where clearing can.
+  const bool coloured_clear = caps_.bce && caps_.colour;
+  if (coloured_clear) {
     CellLook after;
-    const std::string pen =
-        pen_for(pen_known_ ? &pen_ : nullptr, cell, after, text_after(frame, row, x));
-    auto erased = [&](int upto, const std::string& how) {
-      out += pen + how;
-      pen_ = after;
-      pen_known_ = true;
-      for (int j = x; j < upto; ++j) {
-        shown_[first + static_cast<size_t>(j)] = ShownCell{U' ', pen_};
-        known_[first + static_cast<size_t>(j)] = 1;
-      }
-      // The cursor stays where it was.
-    };
-    if (erasable && alike == w && !caps_.el.empty() && caps_.el.size() <= body.size()) {
-      erased(w, caps_.el);
-      break;
-    }
-    if (erasable && caps_.ech && reach - x >= 2) {
-      // Erasing does not care what is there: on to the run's last change.
-      auto next_change = [&](int from) {
-        for (int j = from; j <= last; ++j) {
-          if (changed(frame, static_cast<int>(first) + j)) return j;
-        }
-        return -1;
-      };
-      const std::string by_erase = caps_.ech(reach - x);
-      size_t erase_cost = by_erase.size();
-      if (const int next = next_change(reach); next >= 0) {
-        erase_cost += move(Position{true, row, x, false}, row, next).size();
-      }
-      size_t write_cost = body.size();
-      if (const int next = next_change(end); next >= 0) {
-        write_cost += move(Position{true, row, end, false}, row, next).size();
-        // and the blanks still to write up to the run's end
-        for (int j = next; j < reach; ++j)
-          write_cost += changed(frame, static_cast<int>(first) + j);
-      }
-      if (erase_cost < write_cost) {
-        erased(reach, by_erase);
-        x = reach;
-        continue;
-      }
-    }
-    put_cells(out, frame, row, x, count, body);
-    x = end;
+    out += pen_for(pen_known_ ? &pen_ : nullptr, MostCommonBlank(frame), after, nullptr);
+    pen_ = after;
+    pen_known_ = true;
+  } else if (!pen_known_ || HasAttributes(pen_)) {
+    // Otherwise the screen clears to the terminal's own colours.
+    out += caps_.sgr0;
+    pen_ = CellLook{};
+    pen_known_ = !caps_.colour;
+  }
+  out += caps_.clear;
+  cursor_ = Position{true, 0, 0, false};
+  // Without colours, the terminal's own colours are the frame's ground 0;
+  // with colours, cleared cells are known only where clearing uses the
+  // current background.
+  if (coloured_clear || !caps_.colour) {
+    const CellLook ground = coloured_clear ? pen_ : CellLook{};
+    std::fill(shown_.begin(), shown_.end(), ShownCell{U' ', ground});
+    std::fill(known_.begin(), known_.end(), 1);
   }
 }
 
@@ -426,46 +474,8 @@ std::string ScreenEncoder::encode(const std::vector<ShownCell>& frame, const Cur
     out += caps_.civis;
     cursor_shown_ = 0;
   }
-  if (must_clear_) {
-    must_clear_ = false;
-    if (!caps_.clear.empty()) {
-      // Clear to the ground most of the frame has, where clearing can.
-      const bool coloured_clear = caps_.bce && caps_.colour;
-      if (coloured_clear) {
-        std::array<int, 16> count{};
-        for (const ShownCell& c : want) {
-          if (c.ch == U' ') ++count[static_cast<size_t>(Ground(c.look) & 15)];
-        }
-        const auto most = std::max_element(count.begin(), count.end()) - count.begin();
-        ShownCell ground;  // black, when the frame has no blank at all
-        for (const ShownCell& c : want) {
-          if (c.ch == U' ' && Ground(c.look) == most) {
-            ground = c;
-            break;
-          }
-        }
-        CellLook after;
-        out += pen_for(pen_known_ ? &pen_ : nullptr, ground, after, nullptr);
-        pen_ = after;
-        pen_known_ = true;
-      } else if (!pen_known_ || HasAttributes(pen_)) {
-        // Otherwise the screen clears to the terminal's own colours.
-        out += caps_.sgr0;
-        pen_ = CellLook{};
-        pen_known_ = !caps_.colour;
-      }
-      out += caps_.clear;
-      cursor_ = Position{true, 0, 0, false};
-      // Without colours, the terminal's own colours are the frame's ground
-      // 0; with colours, cleared cells are known only where clearing uses
-      // the current background.
-      if (coloured_clear || !caps_.colour) {
-        const CellLook ground = coloured_clear ? pen_ : CellLook{};
-        std::fill(shown_.begin(), shown_.end(), ShownCell{U' ', ground});
-        std::fill(known_.begin(), known_.end(), 1);
-      }
-    }
-  }
+  if (must_clear_ && !caps_.clear.empty()) clear(out, want);
+  must_clear_ = false;
   for (int row = 0; row < height_; ++row) encode_row(out, want, row);
   if (cursor.visible) {
     put_move(out, cursor.row, cursor.col);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,8 @@ class ScreenEncoder {
                       const CellLook* next) const;
   const CellLook* text_after(const std::vector<ShownCell>& frame, int row, int col) const;
   std::string move(const Position& from, int row, int col) const;
+  // Along a row from column `from`; nothing when the terminal has no way.
+  std::optional<std::string> along(int from, int col) const;
 
   void put_move(std::string& out, int row, int col);
   void put_cells(std::string& out, const std::vector<ShownCell>& frame, int row, int col, int count,
@@ -98,7 +101,25 @@ class ScreenEncoder {
   // stand, instead of moving over them.
   size_t bridge_cost(const std::vector<ShownCell>& frame, int row, int from, int to) const;
   void arrive(std::string& out, const std::vector<ShownCell>& frame, int row, int col);
+
+  // From a changed cell on: the cells that look like it up to `alike`, the
+  // changed ones next to each other up to `end`, the last changed one
+  // before `alike` at `reach` - 1.
+  struct Run {
+    int alike, end, reach;
+  };
+  Run run_at(const std::vector<ShownCell>& frame, int row, int col) const;
+  // The bytes that write the run's cells; `end` moves on to `reach` where
+  // one repeat covers the unchanged cells too.
+  std::string body_for(const ShownCell& cell, int row, int col, Run& run) const;
+  // Erases the run instead where that is shorter: where the row is done
+  // up to, or -1.
+  int try_erase(std::string& out, const std::vector<ShownCell>& frame, int row, int col,
+                const Run& run, size_t write_size, int last);
+  int next_change(const std::vector<ShownCell>& frame, int row, int from, int last) const;
   void encode_row(std::string& out, const std::vector<ShownCell>& frame, int row);
+  // Clears the screen first, to the ground most of the frame has.
+  void clear(std::string& out, const std::vector<ShownCell>& frame);
 
   Capabilities caps_;
   int width_ = 0;

@@ -528,6 +528,15 @@ void TerminalBackend::State::layout() {
   if (too_small || have_presented) show();
 }
 
+namespace {
+
+// Where (row, col) of the terminal is in a frame of the whole terminal.
+size_t CellOfTerminal(int row, int col) {
+  return static_cast<size_t>(row) * static_cast<size_t>(COLS) + static_cast<size_t>(col);
+}
+
+}  // namespace
+
 std::vector<ShownCell> TerminalBackend::State::size_message() const {
   const ShownCell black{U' ', terminal_detail::LookOf(0x00, palette)};
   std::vector<ShownCell> frame(static_cast<size_t>(COLS) * static_cast<size_t>(LINES), black);
@@ -556,7 +565,7 @@ std::vector<ShownCell> TerminalBackend::State::size_message() const {
     const int width = std::min(static_cast<int>(lines[i].size()), COLS);
     const int from = std::max(0, (COLS - width) / 2);
     for (int x = 0; x < width; ++x) {
-      frame[static_cast<size_t>((first + static_cast<int>(i)) * COLS + from + x)] =
+      frame[CellOfTerminal(first + static_cast<int>(i), from + x)] =
           ShownCell{lines[i][static_cast<size_t>(x)], look};
     }
   }
@@ -576,8 +585,7 @@ void TerminalBackend::State::show() {
       const uint16_t cell = presented[static_cast<size_t>(i)];
       const CellLook look = terminal_detail::LookOf(static_cast<uint8_t>(cell >> 8), palette);
       const char32_t ch = look.blank ? U' ' : Cp866ToUnicode(static_cast<uint8_t>(cell & 0xFF));
-      frame[static_cast<size_t>((top + i / kColumns) * COLS + left + i % kColumns)] =
-          ShownCell{ch, look};
+      frame[CellOfTerminal(top + i / kColumns, left + i % kColumns)] = ShownCell{ch, look};
     }
     wish.visible = cursor.cursor_visible && cursor.row >= 1 && cursor.row <= kScreenRows &&
                    cursor.col >= 1 && cursor.col <= kColumns;
