@@ -1,75 +1,21 @@
 #include "report/report_options.h"
 
+#include <getopt.h>
+
+#include <array>
 #include <charconv>
-#include <cmath>
-#include <sstream>
+#include <set>
 
 #include "model/circuit_rules.h"
 
 namespace report {
 namespace {
 
-constexpr float kMaxValue = model::MAX_CELL_VALUE;
-constexpr float kMinNonZero = 0.001f;
-
-std::vector<std::string> SplitCommas(const std::string& s) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (const char c : s) {
-    if (c == ',') {
-      parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  parts.push_back(part);
-  return parts;
-}
-
-// One value of a form cell: a number from 0 to 999.
-bool ReadValue(const std::string& field, const std::string& text, float& out, ParseError& error) {
-  const auto v = ParseNumber(text);
-  if (!v) {
-    error.message = field + ": '" + text + "' is not a number";
-    return false;
-  }
-  if (*v < 0) {
-    error.message = field + ": " + text + " is negative; values must be from 0 to 999";
-    return false;
-  }
-  if (*v > kMaxValue) {
-    error.message = field + ": " + text + " is above 999; values must be from 0 to 999";
-    return false;
-  }
-  // The forms' cells hold at most four characters, so nothing between 0
-  // and .001 reaches the solver from them; far smaller values overflow it.
-  if (*v != 0 && *v < kMinNonZero) {
-    error.message = field + ": " + text + " is below 0.001, the smallest non-zero value";
-    return false;
-  }
-  out = *v;
-  return true;
-}
-
-template <size_t N>
-bool ReadList(const std::string& option, const std::array<const char*, N>& names,
-              const std::string& text, std::array<float, N>& out, ParseError& error) {
-  const auto parts = SplitCommas(text);
-  if (parts.size() != N) {
-    std::string want;
-    for (size_t i = 0; i < N; ++i) {
-      if (i > 0) want += ',';
-      want += names[i];
-    }
-    error.message = option + ": expected " + std::to_string(N) + " values " + want + ", got '" + text + "'";
-    return false;
-  }
-  for (size_t i = 0; i < N; ++i) {
-    if (!ReadValue(option + " " + names[i], parts[i], out[i], error)) return false;
-  }
-  return true;
-}
+// What the options said, before the rules that tie them together.
+struct Parsing {
+  Options o;
+  std::set<std::string> given;  // long names, without the dashes
+};
 
 bool ReadBetas(const std::string& text, std::vector<int>& rows, ParseError& error) {
   rows.clear();
@@ -77,165 +23,273 @@ bool ReadBetas(const std::string& text, std::vector<int>& rows, ParseError& erro
     for (int k = 1; k <= 12; ++k) rows.push_back(k);
     return true;
   }
+  // A factor given twice is drawn once, however long the list.
+  std::array<bool, 13> seen{};
   for (const auto& part : SplitCommas(text)) {
     const auto v = ParseNumber(part);
     int found = 0;
     for (int k = 1; v && k <= 12; ++k) {
-      if (*v == model::LOAD_FACTORS[static_cast<size_t>(k - 1)] || (k == 1 && *v == 0)) found = k;
+      if (static_cast<float>(*v) == model::LOAD_FACTORS[static_cast<size_t>(k - 1)] || (k == 1 && *v == 0)) {
+        found = k;
+      }
     }
     if (found == 0) {
       error.message = "--beta: '" + part +
                       "' is not one of the load factors 0 (for 1e-10), 0.5, 1, 2, ... 10, or 'all'";
       return false;
     }
-    rows.push_back(found);
+    if (!seen[static_cast<size_t>(found)]) rows.push_back(found);
+    seen[static_cast<size_t>(found)] = true;
+  }
+  return true;
+}
+
+template <typename T, size_t N>
+bool Choose(const std::string& option, const std::string& value,
+            const std::array<std::pair<const char*, T>, N>& choices, T& out, ParseError& error) {
+  std::string names;
+  for (const auto& [name, v] : choices) {
+    if (value == name) {
+      out = v;
+      return true;
+    }
+    names += names.empty() ? name : std::string(", ") + name;
+  }
+  error.message = option + ": '" + value + "' is not one of " + names;
+  return false;
+}
+
+// A file or folder name: anything but empty.
+bool Named(const char* option, const char* what, const std::string& value, std::string& out, ParseError& error) {
+  out = value;
+  if (value.empty()) error.message = std::string(option) + ": " + what + " is needed";
+  return !value.empty();
+}
+
+using Handler = bool (*)(Parsing&, const std::string& value, ParseError&);
+
+struct OptionSpec {
+  const char* name;
+  bool takes_value;
+  Handler handle;
+};
+
+// Every option and what it does with its value. getopt_long reads the
+// syntax ("--opt value", "--opt=value", prefixes, "--") from this table.
+const OptionSpec kOptions[] = {
+    {"emf", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       std::array<float, 1> emf{};
+       const bool ok = ReadList("--emf", kEmfNames, v, emf, e);
+       p.o.circuit.emf = emf[0];
+       return ok;
+     }},
+    {"line", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return ReadList("--line", kWireNames, v, p.o.circuit.line, e);
+     }},
+    {"neutral", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return ReadList("--neutral", kWireNames, v, p.o.circuit.neutral, e);
+     }},
+    {"z1", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return ReadList("--z1", kBranchNames, v, p.o.circuit.z1, e);
+     }},
+    {"z2", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return ReadList("--z2", kBranchNames, v, p.o.circuit.z2, e);
+     }},
+    {"input", true,
+     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--input", "a file name", v, p.o.input_file, e); }},
+    {"format", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Choose<Format, 3>("--format", v,
+                                {{{"text", Format::Text}, {"csv", Format::Csv}, {"json", Format::Json}}},
+                                p.o.format, e);
+     }},
+    {"csv-style", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Choose<CsvStyle, 2>("--csv-style", v, {{{"rfc4180", CsvStyle::Rfc4180}, {"ru", CsvStyle::Ru}}},
+                                  p.o.csv_style, e);
+     }},
+    {"plots", true,
+     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--plots", "a directory", v, p.o.plots_dir, e); }},
+    {"image-format", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Choose<ImageFormat, 3>(
+           "--image-format", v,
+           {{{"svg", ImageFormat::Svg}, {"png", ImageFormat::Png}, {"pdf", ImageFormat::Pdf}}},
+           p.o.image_format, e);
+     }},
+    {"dpi", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       int dpi = 0;
+       const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), dpi);
+       if (ec != std::errc{} || end != v.data() + v.size() || dpi < 36 || dpi > 1200) {
+         e.message = "--dpi: '" + v + "' is not a whole number from 36 to 1200";
+         return false;
+       }
+       p.o.dpi = dpi;
+       return true;
+     }},
+    {"report", true,
+     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--report", "a file name", v, p.o.report_file, e); }},
+    {"beta", true,
+     [](Parsing& p, const std::string& v, ParseError& e) { return ReadBetas(v, p.o.beta_rows, e); }},
+    {"batch", true,
+     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--batch", "a file name", v, p.o.batch_file, e); }},
+    {"out", true,
+     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--out", "a directory", v, p.o.out_dir, e); }},
+    {"help", false, [](Parsing& p, const std::string&, ParseError&) { return p.o.help = true; }},
+    {"version", false, [](Parsing& p, const std::string&, ParseError&) { return p.o.version = true; }},
+};
+
+// getopt_long, quiet, so that every message is this program's own.
+bool ReadSyntax(const std::vector<std::string>& args, Parsing& p, ParseError& error) {
+  std::vector<option> long_options;
+  // Each its own code: glibc takes options alike in every field for one,
+  // and would read "--z" as --z1.
+  constexpr int kFirstCode = 256;
+  for (const auto& spec : kOptions) {
+    const int code = kFirstCode + static_cast<int>(long_options.size());
+    long_options.push_back({spec.name, spec.takes_value ? required_argument : no_argument, nullptr, code});
+  }
+  long_options.push_back({nullptr, 0, nullptr, 0});
+  std::vector<std::string> storage = {"threephase-report"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(storage.size());
+
+  optind = 0;  // glibc: start over, as each call reads a new command line
+  opterr = 0;
+  for (;;) {
+    // "+": the first word that is no option ends them, as "--" does.
+    const int c = getopt_long(argc, argv.data(), "+:h", long_options.data(), nullptr);
+    if (c == -1) break;
+    const std::string word = argv[static_cast<size_t>(optind - 1)];
+    if (c == 'h') {
+      p.o.help = true;
+      p.given.insert("help");
+      continue;
+    }
+    if (c == ':') {
+      const std::string name = word.substr(0, word.find('='));
+      error.message = name + ": a value is missing";
+      return false;
+    }
+    if (c == '?') {
+      const std::string name = word.substr(0, word.find('='));
+      std::string matches;
+      int count = 0;
+      for (const auto& spec : kOptions) {
+        const std::string full = std::string("--") + spec.name;
+        if (name.size() > 2 && full.rfind(name, 0) == 0) {
+          matches += (count++ ? ", " : "") + full;
+        }
+      }
+      if (count > 1) {
+        error.message = "ambiguous option '" + name + "': it could be " + matches;
+      } else if (count == 1 && word.find('=') != std::string::npos) {
+        error.message = matches + ": takes no value";
+      } else {
+        error.message = "unknown argument '" + (word.rfind("--", 0) == 0 ? word.substr(0, word.find('=')) : word) + "'";
+      }
+      return false;
+    }
+    const OptionSpec& spec = kOptions[c - kFirstCode];
+    p.given.insert(spec.name);
+    if (!spec.handle(p, optarg ? optarg : "", error)) return false;
+  }
+  if (optind < argc) {
+    error.message = "unknown argument '" + storage[static_cast<size_t>(optind)] + "'";
+    return false;
+  }
+  return true;
+}
+
+// The options that only mean something beside others.
+bool CheckCombinations(const Parsing& p, ParseError& error) {
+  auto has = [&p](const char* name) { return p.given.count(name) > 0; };
+  const char* const circuit_options[] = {"emf", "line", "neutral", "z1", "z2"};
+  struct Conflict {
+    const char* option;
+    const char* with;
+  };
+  std::vector<Conflict> conflicts;
+  for (const char* c : circuit_options) {
+    conflicts.push_back({c, "batch"});
+    conflicts.push_back({c, "input"});
+  }
+  for (const char* c : {"input", "plots", "report", "format"}) conflicts.push_back({c, "batch"});
+  for (const auto& [option, with] : conflicts) {
+    if (has(option) && has(with)) {
+      error.message = std::string("--") + option + ": not with --" + with +
+                      (std::string(with) == "batch" ? ", whose file gives the circuits and the outputs"
+                                                    : ", whose file gives the circuit");
+      return false;
+    }
+  }
+  const bool pictures = has("plots") || has("batch");
+  const bool csv = p.o.format == Format::Csv || has("batch");
+  const std::pair<bool, const char*> needs[] = {
+      {has("out") && !has("batch"), "--out: only with --batch, for its folders"},
+      {has("batch") && !has("out"), "--batch: --out DIR is needed for the variants' folders"},
+      {has("beta") && !pictures && !has("report"),
+       "--beta: no diagram is drawn; add --plots DIR or --report FILE"},
+      {has("image-format") && !pictures, "--image-format: no picture is written; add --plots DIR"},
+      {has("dpi") && p.o.image_format != ImageFormat::Png, "--dpi: only for --image-format png"},
+      {has("csv-style") && !csv, "--csv-style: only for --format csv or --batch"},
+  };
+  for (const auto& [refused, message] : needs) {
+    if (refused) {
+      error.message = message;
+      return false;
+    }
+  }
+  if (has("batch") || has("input")) return true;
+  for (const char* required : {"emf", "line", "neutral"}) {
+    if (!has(required)) {
+      error.message = std::string("--") + required + " is required";
+      return false;
+    }
   }
   return true;
 }
 
 }  // namespace
 
-std::optional<float> ParseNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  if (*first == '+') ++first;
-  double value = 0;
-  const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-  if (ec != std::errc{} || ptr != last || !std::isfinite(value)) return std::nullopt;
-  return static_cast<float>(value);
-}
-
 std::optional<Options> ParseArguments(const std::vector<std::string>& args, ParseError& error) {
-  Options o;
-  bool have_emf = false, have_line = false, have_neutral = false;
-  o.beta_rows = {3};  // beta = 1
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-      return o;
-    }
-    if (a == "--version") {
-      o.version = true;
-      return o;
-    }
-    // Every other option takes a value, as "--opt value" or "--opt=value".
-    std::string name = a, value;
-    if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-    } else {
-      const bool known = a == "--emf" || a == "--line" || a == "--neutral" || a == "--z1" ||
-                         a == "--z2" || a == "--format" || a == "--plots" || a == "--beta";
-      if (!known) {
-        error.message = "unknown argument '" + a + "'";
-        return std::nullopt;
-      }
-      if (i + 1 >= args.size()) {
-        error.message = a + ": a value is missing";
-        return std::nullopt;
-      }
-      value = args[++i];
-    }
-    bool ok = true;
-    if (name == "--emf") {
-      std::array<float, 1> v{};
-      ok = ReadList("--emf", std::array<const char*, 1>{"E"}, value, v, error);
-      o.emf = v[0];
-      have_emf = true;
-    } else if (name == "--line") {
-      ok = ReadList("--line", std::array<const char*, 2>{"R", "X"}, value, o.line, error);
-      have_line = true;
-    } else if (name == "--neutral") {
-      ok = ReadList("--neutral", std::array<const char*, 2>{"R", "X"}, value, o.neutral, error);
-      have_neutral = true;
-    } else if (name == "--z1" || name == "--z2") {
-      ok = ReadList(name, std::array<const char*, 4>{"R", "Xc", "XL", "Rint"}, value,
-                    name == "--z1" ? o.z1 : o.z2, error);
-    } else if (name == "--format") {
-      if (value == "text") o.format = Format::Text;
-      else if (value == "csv") o.format = Format::Csv;
-      else if (value == "json") o.format = Format::Json;
-      else {
-        error.message = "--format: '" + value + "' is not one of text, csv, json";
-        ok = false;
-      }
-    } else if (name == "--plots") {
-      if (value.empty()) {
-        error.message = "--plots: a directory is needed";
-        ok = false;
-      }
-      o.plots_dir = value;
-    } else if (name == "--beta") {
-      ok = ReadBetas(value, o.beta_rows, error);
-    } else {
-      error.message = "unknown argument '" + a + "'";
-      ok = false;
-    }
-    if (!ok) return std::nullopt;
-  }
-  const std::pair<bool, const char*> required[] = {
-      {have_emf, "--emf"}, {have_line, "--line"}, {have_neutral, "--neutral"}};
-  for (const auto& [have, name] : required) {
-    if (!have) {
-      error.message = std::string(name) + " is required";
-      return std::nullopt;
-    }
-  }
-  const std::pair<float, const char*> source[] = {{o.emf, "--emf E"},
-                                                  {o.line[0], "--line R"},
-                                                  {o.line[1], "--line X"},
-                                                  {o.neutral[0], "--neutral R"},
-                                                  {o.neutral[1], "--neutral X"}};
-  for (const auto& [v, name] : source) {
-    if (v == 0) {
-      error.message = std::string(name) + ": must not be 0; the source and the wires need all five values";
-      return std::nullopt;
-    }
-  }
-  for (const auto& [z, name] : {std::pair{o.z1, "--z1"}, std::pair{o.z2, "--z2"}}) {
-    if (z[3] != 0 && z[2] == 0) {
-      error.message = std::string(name) + " Rint: an internal resistance needs a non-zero XL";
-      return std::nullopt;
-    }
-  }
-  if (o.z1[0] + o.z1[1] + o.z1[2] + o.z2[0] + o.z2[1] + o.z2[2] == 0) {
-    error.message = "--z1, --z2: both branches are empty; give R, Xc or XL of at least one";
-    return std::nullopt;
-  }
-  return o;
+  Parsing p;
+  if (!ReadSyntax(args, p, error)) return std::nullopt;
+  // --help and --version answer whatever else stands beside them.
+  if (p.o.help || p.o.version) return p.o;
+  if (!CheckCombinations(p, error)) return std::nullopt;
+  if (p.given.count("beta") == 0) p.o.beta_rows = DefaultBetaRows(p.o);
+  if (!p.o.batch_file.empty() || !p.o.input_file.empty()) return p.o;
+  if (!CheckCircuit(p.o.circuit, FieldNames::Options, error)) return std::nullopt;
+  return p.o;
 }
 
-void ApplyToCircuit(const Options& o) {
-  auto& c = model::circuit;
-  c.SourceEmf = o.emf;
-  c.LineR = o.line[0];
-  c.LineX = o.line[1];
-  c.NeutralR = o.neutral[0];
-  c.NeutralX = o.neutral[1];
-  c.Z1R = o.z1[0];
-  c.Z1Xc = o.z1[1];
-  c.Z1XL = o.z1[2];
-  c.Z1Rint = o.z1[3];
-  c.Z2R = o.z2[0];
-  c.Z2Xc = o.z2[1];
-  c.Z2XL = o.z2[2];
-  c.Z2Rint = o.z2[3];
-  model::MarkAbsentBranches(c);
-  c.SourceEntered = 1;
-  c.LoadEntered = 1;
+std::vector<int> DefaultBetaRows(const Options& o) {
+  // A report shows the open phase, the balanced load and the heaviest one.
+  if (!o.report_file.empty() || !o.batch_file.empty()) return {1, 3, 12};
+  return {3};  // beta = 1
 }
 
 std::string UsageText() {
   return "Usage: threephase-report --emf E --line R,X --neutral R,X\n"
-         "                         [--z1 R,Xc,XL,Rint] [--z2 R,Xc,XL,Rint]\n"
-         "                         [--format text|csv|json] [--plots DIR] [--beta LIST|all]\n"
+         "                         [--z1 R,Xc,XL,Rint] [--z2 R,Xc,XL,Rint] [OUTPUT...]\n"
+         "       threephase-report --input FILE.json [OUTPUT...]\n"
+         "       threephase-report --batch VARIANTS.csv --out DIR [--beta LIST|all]\n"
+         "                         [--image-format F] [--dpi N] [--csv-style STYLE]\n"
          "\n"
          "Solves the unbalanced three-phase circuit of threephase for its twelve\n"
          "load factors and writes the tables (text, CSV or JSON) to standard output;\n"
-         "with --plots, the curves against the load factor and the vector diagrams\n"
-         "as SVG files in DIR.\n"
+         "the curves against the load factor and the vector diagrams as pictures,\n"
+         "and a printable HTML report, on request.\n"
          "\n"
          "  --emf E            phase EMF of the source, V\n"
          "  --line R,X         resistance and reactance of one line wire, ohm\n"
@@ -244,16 +298,29 @@ std::string UsageText() {
          "                     the two parallel load circuits: resistor, capacitor\n"
          "                     (loss tangent 0.1), inductor and its internal\n"
          "                     resistance, ohm; a circuit left out or all 0 is absent\n"
+         "  --input FILE       the circuit from JSON: the \"inputs\" of --format json\n"
+         "\n"
+         "Output:\n"
          "  --format FORMAT    text (default), csv or json\n"
-         "  --plots DIR        write the SVG diagrams into DIR\n"
-         "  --beta LIST        load factors for the vector diagrams, e.g. 1,10 (default 1),\n"
-         "                     or all; 0 stands for the first factor, 1e-10\n"
-         "  --help, --version\n"
+         "  --csv-style STYLE  rfc4180 (default: ',' and a decimal point) or ru\n"
+         "                     (';', a decimal comma and a UTF-8 byte-order mark)\n"
+         "  --plots DIR        write the curves and the diagrams into DIR\n"
+         "  --image-format F   svg (default), png or pdf\n"
+         "  --dpi N            resolution of PNG pictures (default 150)\n"
+         "  --report FILE      one printable HTML file with tables and diagrams\n"
+         "  --beta LIST        load factors for the vector diagrams, e.g. 1,10, or\n"
+         "                     all; 0 stands for the first factor, 1e-10 (default 1,\n"
+         "                     or 0,1,10 with --report or --batch)\n"
+         "  --batch FILE       one circuit per CSV row: columns variant, emf, line,\n"
+         "                     neutral, z1, z2 (the values as the options take them)\n"
+         "  --out DIR          for --batch: a folder per variant with its tables,\n"
+         "                     pictures and report, and DIR/index.html linking them\n"
+         "  -h, --help, --version\n"
          "\n"
          "Every value is 0 or lies from 0.001 to 999, as in the program's entry\n"
          "forms; the five source and wire values must not be 0. Exit status: 0 done,\n"
-         "1 the output could not be written, 2 refused input. The manual page tells\n"
-         "more: man threephase-report.\n";
+         "1 an output could not be written or a batch row failed, 2 refused input.\n"
+         "The manual page tells more: man threephase-report.\n";
 }
 
 }  // namespace report

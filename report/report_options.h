@@ -2,42 +2,41 @@
 // two entry forms, and what to write.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "report/circuit_check.h"
+
 namespace report {
 
 enum class Format { Text, Csv, Json };
+enum class CsvStyle { Rfc4180, Ru };
+enum class ImageFormat { Svg, Png, Pdf };
 
 struct Options {
-  float emf = 0;
-  std::array<float, 2> line{};     // R, X
-  std::array<float, 2> neutral{};  // R, X
-  std::array<float, 4> z1{};       // R, Xc, XL, Rint
-  std::array<float, 4> z2{};
+  Circuit circuit;
+  std::string input_file;  // the circuit from a JSON file instead
   Format format = Format::Text;
-  std::string plots_dir;       // empty: no plots
+  CsvStyle csv_style = CsvStyle::Rfc4180;
+  std::string plots_dir;  // empty: no plots
+  ImageFormat image_format = ImageFormat::Svg;
+  int dpi = 150;
+  std::string report_file;     // empty: no HTML report
   std::vector<int> beta_rows;  // load-factor indices 1..12 for the vector diagrams
+  std::string batch_file;      // one circuit per row
+  std::string out_dir;
   bool help = false;
   bool version = false;
 };
 
-struct ParseError {
-  std::string message;
-};
-
-// Checks every value by the rules of the entry forms; the first refusal
-// comes back as an error naming the field and the rule.
+// Reads the option syntax, then checks every value by the rules of the
+// entry forms; the first refusal comes back as an error naming the field
+// and the rule.
 std::optional<Options> ParseArguments(const std::vector<std::string>& args, ParseError& error);
 
-// A number in the C locale's notation whatever the user's locale says.
-std::optional<float> ParseNumber(const std::string& text);
-
-// Puts the options into the program-wide circuit data, with an absent
-// branch marked as the load form marks it, and both flags set.
-void ApplyToCircuit(const Options& options);
+// The load factors of the vector diagrams when --beta is not given.
+std::vector<int> DefaultBetaRows(const Options& options);
 
 std::string UsageText();
 

@@ -34,7 +34,7 @@ std::string FloatText(float v) {
 
 namespace {
 // The circuit in the words of the entry forms, for the pictures to name.
-std::string CircuitWords(const Options& o) {
+std::string CircuitWords(const Circuit& o) {
   auto branch = [](const char* name, const std::array<float, 4>& z) {
     if (z[0] + z[1] + z[2] + z[3] == 0) return std::string(name) + " отсутствует";
     return std::string(name) + ": R = " + FloatText(z[0]) + ", Xc = " + FloatText(z[1]) + ", XL = " +
@@ -46,9 +46,9 @@ std::string CircuitWords(const Options& o) {
 }
 }  // namespace
 
-Solution Solve(const Options& options) {
+Solution Solve(const Circuit& circuit) {
   model::SetCircuitConstants(model::circuit);
-  ApplyToCircuit(options);
+  ApplyToCircuit(circuit);
   calc::PrepareCircuit();
   Solution s;
   const auto& c = model::circuit;
@@ -75,12 +75,27 @@ Solution Solve(const Options& options) {
     row.IC = P(v.IC);
     row.IN = P(v.IN);
     row.Zline = {c.LineR, c.LineX};
-    row.circuit = CircuitWords(options);
+    row.circuit = CircuitWords(circuit);
     s.rows.push_back(row);
   }
   s.U = c.UResult;
   s.I = c.IResult;
   return s;
+}
+
+std::string PageTitle(int page) { return std::string(model::RESULT_PAGES[static_cast<size_t>(page)].heading); }
+
+std::array<std::string, 5> PageHeads(int page) {
+  const model::ResultPage& p = model::RESULT_PAGES[static_cast<size_t>(page)];
+  return {"β", std::string(p.voltage) + ", В", "ψ, °", std::string(p.current) + ", А", "ψ, °"};
+}
+
+std::array<std::string, 5> PageRow(const Solution& s, int page, int k) {
+  const model::ResultPage& p = model::RESULT_PAGES[static_cast<size_t>(page)];
+  const int q = p.quantity;
+  return {model::FormatMask(s.beta[k], model::LOAD_FACTOR_MASK), model::FormatMask(s.U[q][k], p.voltage_mask),
+          model::FormatMask(s.U[q + 1][k], model::ANGLE_MASK), model::FormatMask(s.I[q][k], model::CURRENT_MASK),
+          model::FormatMask(s.I[q + 1][k], model::ANGLE_MASK)};
 }
 
 std::string TextTables(const Solution& s) {
@@ -133,27 +148,36 @@ const char* const kUNames[9] = {"", "UA_V", "UA_deg", "UB_V", "UB_deg", "UC_V", 
 const char* const kINames[9] = {"", "IA_A", "IA_deg", "IB_A", "IB_deg", "IC_A", "IC_deg", "IN_A", "IN_deg"};
 }  // namespace
 
-std::string CsvTable(const Solution& s) {
-  const auto& u_names = kUNames;
-  const auto& i_names = kINames;
-  std::string out = "beta";
-  auto field = [&out](const std::string& text) {
-    out += ',';
-    out += text;
+std::string CsvTable(const Solution& s, CsvStyle style) {
+  const bool ru = style == CsvStyle::Ru;
+  const char separator = ru ? ';' : ',';
+  // The same quantities under the names the screen's pages give them.
+  static const char* const kRuNames[17] = {
+      "β",         "UA, В",  "ψ UA, °", "UB, В",  "ψ UB, °", "UC, В",  "ψ UC, °", "UnN, В", "ψ UnN, °",
+      "IA, А",     "ψ IA, °", "IB, А",  "ψ IB, °", "IC, А",  "ψ IC, °", "IN, А",  "ψ IN, °"};
+  auto number = [ru](float v) {
+    std::string text = FloatText(v);
+    if (ru) {
+      for (char& c : text) c = c == '.' ? ',' : c;
+    }
+    return text;
   };
-  for (int q = 1; q <= 8; ++q) field(u_names[q]);
-  for (int q = 1; q <= 8; ++q) field(i_names[q]);
+  std::string out = ru ? "\xEF\xBB\xBF" : "";
+  for (int q = 0; q <= 16; ++q) {
+    if (q > 0) out += separator;
+    out += ru ? kRuNames[q] : q == 0 ? "beta" : q <= 8 ? kUNames[q] : kINames[q - 8];
+  }
   out += "\r\n";
   for (int k = 1; k <= 12; ++k) {
-    out += FloatText(s.beta[k]);
-    for (int q = 1; q <= 8; ++q) field(FloatText(s.U[q][k]));
-    for (int q = 1; q <= 8; ++q) field(FloatText(s.I[q][k]));
+    out += number(s.beta[k]);
+    for (int q = 1; q <= 8; ++q) out += separator + number(s.U[q][k]);
+    for (int q = 1; q <= 8; ++q) out += separator + number(s.I[q][k]);
     out += "\r\n";
   }
   return out;
 }
 
-std::string JsonReport(const Options& o, const Solution& s) {
+std::string JsonReport(const Circuit& o, const Solution& s) {
   std::string j = "{\n  \"inputs\": {\n";
   j += "    \"emf_V\": " + FloatText(o.emf) + ",\n";
   j += "    \"line_ohm\": {\"R\": " + FloatText(o.line[0]) + ", \"X\": " + FloatText(o.line[1]) + "},\n";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/result_pages.h"
 #include "report/plots.h"
 #include "report/report_options.h"
 
@@ -23,11 +24,21 @@ struct Solution {
 };
 
 // Runs the program's own solver over the twelve load factors.
-Solution Solve(const Options& options);
+Solution Solve(const Circuit& circuit);
+
+// The screen's four pages: their titles, column heads and, for page p
+// (0..3) and load factor k (1..12), the five fields as the screen shows
+// them.
+inline constexpr int kPageCount = static_cast<int>(model::RESULT_PAGES.size());
+std::string PageTitle(int page);
+std::array<std::string, 5> PageHeads(int page);
+std::array<std::string, 5> PageRow(const Solution& s, int page, int k);
 
 std::string TextTables(const Solution& s);
-std::string CsvTable(const Solution& s);
-std::string JsonReport(const Options& options, const Solution& s);
+// RFC 4180 (',' and a decimal point), or as spreadsheets set up for
+// Russian read it: ';', a decimal comma and a UTF-8 byte-order mark.
+std::string CsvTable(const Solution& s, CsvStyle style = CsvStyle::Rfc4180);
+std::string JsonReport(const Circuit& circuit, const Solution& s);
 
 // The shortest text that reads back as the same float, C locale.
 std::string FloatText(float v);

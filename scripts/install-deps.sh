@@ -5,6 +5,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux python3 python3-pyte librsvg2-bin
+          librsvg2-dev libcairo2-dev fonts-dejavu-core nlohmann-json3-dev chromium poppler-utils
           gzip groff-base man-db bash-completion "$@")
 
 missing=()

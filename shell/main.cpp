@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::string_view kUsageLine = "Usage: threephase [--help | --version]\n";
+constexpr std::string_view kUsageLine = "Usage: threephase [-h | --help | --version]\n";
 
 constexpr std::string_view kHelpText =
     "\n"
@@ -38,7 +38,7 @@ constexpr std::string_view kHelpText =
     "  Down, PgDn     next results page; Up, PgUp: the previous one\n"
     "  any key        close a help window or a message\n"
     "\n"
-    "  --help         print this text and exit\n"
+    "  -h, --help     print this text and exit\n"
     "  --version      print the version and exit\n"
     "\n"
     "The terminal must be at least 80x25 and show UTF-8. At the end the\n"
@@ -67,7 +67,8 @@ int Print(std::string_view text) {
 
 int main(int argc, char** argv) {
   // Answered before the terminal is opened, so that they work in a pipe.
-  if (argc == 2 && argv[1] == std::string_view("--help")) {
+  // -h as well, as threephase-report takes it.
+  if (argc == 2 && (argv[1] == std::string_view("--help") || argv[1] == std::string_view("-h"))) {
     return Print(std::string(kUsageLine) + std::string(kHelpText));
   }
   if (argc == 2 && argv[1] == std::string_view("--version")) {
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     // Name the argument that is wrong: after a good one, the one after it.
     const std::string_view first = argv[1];
-    const bool first_known = first == "--help" || first == "--version";
+    const bool first_known = first == "--help" || first == "-h" || first == "--version";
     Complain(std::string(first_known ? "unexpected argument" : "unknown argument") + " \"" +
              argv[first_known ? 2 : 1] + "\"");
     std::fwrite(kUsageLine.data(), 1, kUsageLine.size(), stderr);

@@ -7,7 +7,7 @@ import unittest
 
 PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
 VERSION = os.environ.get("THREEPHASE_VERSION", "")
-USAGE = b"Usage: threephase [--help | --version]\n"
+USAGE = b"Usage: threephase [-h | --help | --version]\n"
 
 
 def run(*args, stdout=subprocess.PIPE):
@@ -18,6 +18,7 @@ def run(*args, stdout=subprocess.PIPE):
 
 class CommandLine(unittest.TestCase):
     def test_help_without_a_terminal(self):
+        self.assertEqual(run("-h").stdout, run("--help").stdout)
         result = run("--help")
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stderr, b"")
@@ -50,7 +51,8 @@ class CommandLine(unittest.TestCase):
 
     def test_other_arguments_are_refused_with_the_usage_line(self):
         cases = [
-            (["-h"], "-h"),
+            (["-x"], "-x"),
+            (["-h", "x"], "x"),
             (["--helpme"], "--helpme"),
             (["--version=2"], "--version=2"),
             (["-"], "-"),
@@ -74,7 +76,7 @@ class CommandLine(unittest.TestCase):
 
     def test_a_failed_write_is_not_success(self):
         with open("/dev/full", "wb") as full:
-            for args in (["--help"], ["--version"]):
+            for args in (["--help"], ["-h"], ["--version"]):
                 with self.subTest(args=args):
                     result = run(*args, stdout=full)
                     self.assertEqual(result.returncode, 1)

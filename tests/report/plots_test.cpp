@@ -121,7 +121,7 @@ Labelled Bar(const std::string& svg) {
 }
 
 report::Solution WorkedExample() {
-  report::Options o;
+  report::Circuit o;
   o.emf = 100;
   o.line = {1, 1};
   o.neutral = {2, 1};

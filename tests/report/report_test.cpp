@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "calc/circuit_solver.h"
 #include "model/circuit_data.h"
 #include "platform/display.h"
 #include "report/report_options.h"
@@ -79,8 +83,8 @@ TEST(ReportArguments, EveryValueTheFormsRefuseIsRefusedWithItsFieldAndRule) {
 }
 
 TEST(ReportArguments, NumbersIgnoreTheLocaleAndNeedNotFitFourCharacters) {
-  for (const auto& [text, value] : std::vector<std::pair<std::string, float>>{
-           {"1.5", 1.5f}, {"0.0005", 0.0005f}, {"123.456", 123.456f}, {"+7", 7}, {"1e2", 100}}) {
+  for (const auto& [text, value] : std::vector<std::pair<std::string, double>>{
+           {"1.5", 1.5}, {"0.0005", 0.0005}, {"123.456", 123.456}, {"+7", 7}, {"1e2", 100}, {"1e-50", 1e-50}}) {
     EXPECT_EQ(report::ParseNumber(text), value) << text;
   }
   EXPECT_FALSE(report::ParseNumber("1,5").has_value());
@@ -90,11 +94,11 @@ TEST(ReportArguments, NumbersIgnoreTheLocaleAndNeedNotFitFourCharacters) {
 TEST(ReportArguments, AbsentBranchAndBetaList) {
   report::ParseError error;
   const auto o = report::ParseArguments(
-      Split("--emf 100 --line 1,1 --neutral 2,1 --z2 0,40,0,0 --beta 0,0.5,10"), error);
+      Split("--emf 100 --line 1,1 --neutral 2,1 --z2 0,40,0,0 --plots pictures --beta 0,0.5,10"), error);
   ASSERT_TRUE(o) << error.message;
   EXPECT_EQ(o->beta_rows, (std::vector<int>{1, 2, 12}));
   Session s;
-  report::ApplyToCircuit(*o);
+  report::ApplyToCircuit(o->circuit);
   EXPECT_EQ(model::circuit.Z1R, model::ABSENT_BRANCH_R);
   EXPECT_EQ(model::circuit.Z2R, 0);
   EXPECT_EQ(model::circuit.Z2Xc, 40);
@@ -125,7 +129,7 @@ TEST(Report, TextTablesShowTheScreensNumbers) {
     {
       Session s;
       s.start_up();
-      report::ApplyToCircuit(*o);
+      report::ApplyToCircuit(o->circuit);
       static const char* titles[4] = {" Фаза А ", " Фаза B ", " Фаза C ", "Нейтраль"};
       // Each page as it shows last: after the pages on either side of it.
       s.keys().on_wait = [&screen, &places] {
@@ -143,7 +147,7 @@ TEST(Report, TextTablesShowTheScreensNumbers) {
       s.run(results::ResultsModule);
     }
     // The report's text: the screen's row from the load factor on.
-    const std::string text = report::TextTables(report::Solve(*o));
+    const std::string text = report::TextTables(report::Solve(o->circuit));
     std::istringstream lines(text);
     std::vector<std::string> rows;
     for (std::string line; std::getline(lines, line);) {
@@ -170,7 +174,7 @@ TEST(Report, CsvHoldsTheProgramsSinglePrecisionResults) {
   report::ParseError error;
   const auto o = report::ParseArguments(Split("--emf 100 --line 1,1 --neutral 2,1 --z1 10,0,0,0"), error);
   ASSERT_TRUE(o);
-  const auto s = report::Solve(*o);
+  const auto s = report::Solve(o->circuit);
   const std::string csv = report::CsvTable(s);
   std::istringstream in(csv);
   std::string header;
@@ -202,7 +206,7 @@ TEST(Report, JsonHasInputsImpedancesAndRows) {
   report::ParseError error;
   const auto o = report::ParseArguments(Split("--emf 100 --line 1,1 --neutral 2,1 --z1 10,0,0,0"), error);
   ASSERT_TRUE(o);
-  const std::string json = report::JsonReport(*o, report::Solve(*o));
+  const std::string json = report::JsonReport(o->circuit, report::Solve(o->circuit));
   for (const char* part : {"\"emf_V\": 100", "\"z2_ohm\": {\"R\": 0, \"Xc\": 0, \"XL\": 0, \"Rint\": 0, \"absent\": true}",
                            "\"Zp\": {\"re\": 10", "\"ZB\": {\"re\": 11", "\"beta\": 1e-10", "\"UA_V\": 90.5"}) {
     EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json.substr(0, 800);
@@ -210,6 +214,73 @@ TEST(Report, JsonHasInputsImpedancesAndRows) {
   int open = 0;
   for (const char ch : json) open += ch == '{' ? 1 : ch == '}' ? -1 : 0;
   EXPECT_EQ(open, 0);
+}
+
+TEST(Report, EveryJsonFieldIsTheProgramsOwnNumber) {
+  // Each circuit exercises something else: a coil alone in Z2, values with
+  // more digits than three decimals keep, the smallest values the forms take.
+  const char* const circuits[] = {
+      "--emf 100 --line 1,1 --neutral 2,1 --z2 0,0,5,0",
+      "--emf 220 --line 0.5,2 --neutral 3,0.4 --z1 20,10,30,2 --z2 0,40,0,0",
+      "--emf 0.001 --line 0.001,0.001 --neutral 0.001,0.001 --z1 0.001,0.001,0.001,0.001 --z2 0.001,0,0,0",
+  };
+  const char* const u_names[9] = {"", "UA_V", "UA_deg", "UB_V", "UB_deg", "UC_V", "UC_deg", "UnN_V", "UnN_deg"};
+  const char* const i_names[9] = {"", "IA_A", "IA_deg", "IB_A", "IB_deg", "IC_A", "IC_deg", "IN_A", "IN_deg"};
+  for (const char* c : circuits) {
+    report::ParseError error;
+    const auto o = report::ParseArguments(Split(c), error);
+    ASSERT_TRUE(o) << error.message;
+    const auto j = nlohmann::json::parse(report::JsonReport(o->circuit, report::Solve(o->circuit)));
+    const auto& circuit = model::circuit;
+    const auto& in = j.at("inputs");
+    EXPECT_EQ(in.at("emf_V").get<float>(), circuit.SourceEmf) << c;
+    EXPECT_EQ(in.at("line_ohm").at("X").get<float>(), circuit.LineX) << c;
+    EXPECT_EQ(in.at("neutral_ohm").at("R").get<float>(), circuit.NeutralR) << c;
+    EXPECT_EQ(in.at("z1_ohm").at("Rint").get<float>(), circuit.Z1Rint) << c;
+    EXPECT_EQ(in.at("z2_ohm").at("XL").get<float>(), circuit.Z2XL) << c;
+    const auto& zp = j.at("impedances_ohm").at("Zp");
+    EXPECT_EQ(zp.at("re").get<float>(), calc::solver.Zp.re) << c;
+    EXPECT_EQ(zp.at("im").get<float>(), calc::solver.Zp.im) << c;
+    const auto& rows = j.at("rows");
+    ASSERT_EQ(rows.size(), 12u);
+    for (int k = 1; k <= 12; ++k) {
+      const auto& row = rows[static_cast<size_t>(k - 1)];
+      EXPECT_EQ(row.at("beta").get<float>(), circuit.LoadFactor[k]);
+      // ZA is the phase-A load, Zp / beta, plus the line wire.
+      const double za_re = calc::solver.Zp.re / circuit.LoadFactor[k] + circuit.LineR;
+      EXPECT_NEAR(row.at("ZA_ohm").at("re").get<double>(), za_re, 1e-6 * za_re) << c << " row " << k;
+      for (int q = 1; q <= 8; ++q) {
+        EXPECT_EQ(row.at(u_names[q]).get<float>(), circuit.UResult[q][k]) << c << " row " << k << " " << u_names[q];
+        EXPECT_EQ(row.at(i_names[q]).get<float>(), circuit.IResult[q][k]) << c << " row " << k << " " << i_names[q];
+      }
+      EXPECT_EQ(row.size(), 18u) << "beta, ZA and the sixteen quantities";
+    }
+  }
+}
+
+TEST(Report, RussianCsvHasTheSameNumbersWithACommaAndSemicolons) {
+  report::ParseError error;
+  const auto o = report::ParseArguments(Split("--emf 220 --line 0.5,2 --neutral 3,0.4 --z1 20,10,30,2"), error);
+  ASSERT_TRUE(o);
+  const auto s = report::Solve(o->circuit);
+  const std::string rfc = report::CsvTable(s);
+  const std::string ru = report::CsvTable(s, report::CsvStyle::Ru);
+  ASSERT_EQ(ru.substr(0, 3), "\xEF\xBB\xBF");
+  std::istringstream a(rfc), b(ru.substr(3));
+  std::string la, lb;
+  std::getline(a, la);
+  std::getline(b, lb);
+  EXPECT_EQ(lb.substr(0, lb.find(';')), "β");
+  EXPECT_NE(lb.find(";IN, А;"), std::string::npos) << lb;
+  int rows = 0;
+  for (; std::getline(a, la) && std::getline(b, lb); ++rows) {
+    EXPECT_EQ(std::count(lb.begin(), lb.end(), ';'), 16) << lb;
+    EXPECT_EQ(lb.find('.'), std::string::npos) << lb;
+    std::string back = lb;
+    for (char& ch : back) ch = ch == ',' ? '.' : ch == ';' ? ',' : ch;
+    EXPECT_EQ(back, la);
+  }
+  EXPECT_EQ(rows, 12);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// Where the report's words and files go: standard output and error, and
+// output files that appear whole or not at all.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace report {
+
+// Every line this program writes to standard error passes here.
+void PrintLine(std::string_view line);
+// A failure, prefixed with the program's name.
+void Complain(std::string_view message);
+
+// All of `text` on standard output; a failure is told as
+// "standard output: <reason>" and gives false.
+bool WriteStdout(std::string_view text);
+
+// Writes `data` to a temporary file beside `path` and renames it into
+// place: a reader sees the old file or the whole new one, never a part; a
+// symbolic link under the name is replaced, not written through. On
+// failure nothing is left behind and `error` is "<path>: <reason>".
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::string& error);
+
+// `name` in folder `dir`, which may end in a slash as a user types it.
+std::string InFolder(const std::string& dir, const std::string& name);
+
+// The folder and those above it, as mkdir -p; `error` names the folder.
+bool MakeDirectories(const std::string& dir, std::string& error);
+
+}  // namespace report

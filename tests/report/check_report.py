@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""threephase-report as a user runs it: standard output and files that
+cannot be written, runs that write into one folder at once, the CSV styles
+read by Python's csv module, JSON read back, PNG and PDF pictures, and a
+batch of variants."""
+import csv
+import io
+import json
+import os
+import pty
+import resource
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from html.parser import HTMLParser
+
+REPORT = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ.get("THREEPHASE_REPORT", "")
+
+CIRCUIT = ["--emf", "100", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"]
+OTHER = ["--emf", "220", "--line", "0.5,2", "--neutral", "3,0.4", "--z1", "20,10,30,2", "--z2", "0,40,0,0"]
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def run(*args, **kw):
+    kw.setdefault("stdout", subprocess.PIPE)
+    kw.setdefault("stderr", subprocess.PIPE)
+    return subprocess.run([REPORT, *args], stdin=subprocess.DEVNULL, timeout=120, **kw)
+
+
+class Scratch(unittest.TestCase):
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory()
+        self.dir = self._dir.name
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def names(self, folder=None):
+        return sorted(os.listdir(folder or self.dir))
+
+
+class Failures(Scratch):
+    def test_standard_output_that_cannot_be_written(self):
+        with open("/dev/full", "wb") as full:
+            for args in (CIRCUIT, CIRCUIT + ["--format", "csv"], CIRCUIT + ["--format", "json"],
+                         ["--help"], ["-h"], ["--version"]):
+                with self.subTest(args=args):
+                    r = run(*args, stdout=full)
+                    self.assertEqual(r.returncode, 1)
+                    self.assertEqual(r.stderr, b"threephase-report: standard output: No space left on device\n")
+
+    def test_files_that_cannot_be_written_are_named_with_the_reason(self):
+        open(self.path("plots"), "w").close()
+        cases = [
+            (["--plots", self.path("plots")], self.path("plots") + ": "),
+            (["--plots", self.path("plots", "sub")], self.path("plots", "sub") + ": Not a directory"),
+            (["--report", self.path("missing", "r.html")], self.path("missing", "r.html") + ": No such file or directory"),
+        ]
+        if os.geteuid() != 0:  # root writes into any folder
+            os.mkdir(self.path("locked"), 0o500)
+            cases.append((["--report", self.path("locked", "r.html")], self.path("locked", "r.html") + ": Permission denied"))
+        for extra, message in cases:
+            with self.subTest(extra=extra):
+                r = run(*CIRCUIT, *extra)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                line = r.stderr.decode()
+                self.assertTrue(line.startswith("threephase-report: " + message), line)
+                self.assertEqual(line.count("\n"), 1, line)
+
+    def test_a_run_cut_short_leaves_no_part_of_a_file(self):
+        # A file size limit stands in for a full disk.
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (20000, resource.RLIM_INFINITY))
+        os.mkdir(self.path("plots"))
+        r = run(*CIRCUIT, "--plots", self.path("plots"), "--report", self.path("r.html"), preexec_fn=small_files)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b": File too large\n", r.stderr)
+        self.assertEqual(r.stderr.decode().splitlines()[-1], "threephase-report: " + self.path("r.html") +
+                         ": File too large")
+        # The pictures are below the limit and stand whole; the report is
+        # above it and is not there at all, nor any temporary file.
+        written = self.names(self.path("plots"))
+        self.assertEqual(len(written), 8)
+        for n in written:
+            self.assertTrue(read(self.path("plots", n)).endswith(b"</svg>\n"), n)
+        self.assertEqual(self.names(), ["plots"])
+
+    def test_two_runs_into_one_folder_leave_only_whole_files(self):
+        refs = []
+        for i, circuit in enumerate((CIRCUIT, OTHER)):
+            d = self.path(f"ref{i}")
+            self.assertEqual(run(*circuit, "--plots", d, "--beta", "all").returncode, 0)
+            refs.append({n: read(os.path.join(d, n)) for n in os.listdir(d)})
+        shared = self.path("shared")
+        for _ in range(20):
+            procs = [subprocess.Popen([REPORT, *c, "--plots", shared, "--beta", "all"], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL) for c in (CIRCUIT, OTHER)]
+            self.assertEqual([p.wait(timeout=60) for p in procs], [0, 0])
+            names = self.names(shared)
+            self.assertEqual(names, sorted(refs[0]))
+            for n in names:
+                data = read(os.path.join(shared, n))
+                self.assertTrue(data in (refs[0][n], refs[1][n]), n)
+
+    def test_a_symbolic_link_under_the_name_is_replaced(self):
+        target = self.path("keep.html")
+        with open(target, "w") as f:
+            f.write("a file of someone else's")
+        os.symlink(target, self.path("report.html"))
+        r = run(*CIRCUIT, "--report", self.path("report.html"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertFalse(os.path.islink(self.path("report.html")))
+        self.assertEqual(read(target).decode(), "a file of someone else's")
+        self.assertTrue(read(self.path("report.html")).decode().startswith("<!DOCTYPE html>"))
+
+
+class Formats(Scratch):
+    def test_help_by_either_name(self):
+        short, long = run("-h"), run("--help")
+        self.assertEqual((short.returncode, short.stdout, short.stderr), (0, long.stdout, b""))
+        text = long.stdout.decode()
+        for option in ("--input", "--csv-style", "--image-format", "--dpi", "--report", "--batch", "--out"):
+            self.assertIn("  " + option, text)
+        self.assertLessEqual(max(len(line) for line in text.splitlines()), 79)
+
+    def test_both_csv_styles_read_by_pythons_csv_module(self):
+        rfc = run(*OTHER, "--format", "csv")
+        ru = run(*OTHER, "--format", "csv", "--csv-style", "ru")
+        self.assertEqual((rfc.returncode, ru.returncode), (0, 0))
+        self.assertTrue(ru.stdout.startswith(b"\xef\xbb\xbf"))
+        a = list(csv.reader(io.StringIO(rfc.stdout.decode("utf-8"), newline="")))
+        b = list(csv.reader(io.StringIO(ru.stdout.decode("utf-8-sig"), newline=""), delimiter=";"))
+        self.assertEqual(len(a), 13)
+        self.assertEqual(len(b), 13)
+        self.assertEqual(b[0][:2], ["β", "UA, В"])
+        self.assertEqual(b[0][-2:], ["IN, А", "ψ IN, °"])
+        for ra, rb in zip(a[1:], b[1:]):
+            self.assertEqual(len(rb), 17)
+            self.assertEqual([float(v) for v in ra], [float(v.replace(",", ".")) for v in rb])
+
+    def test_json_reads_back_as_the_same_run(self):
+        first = run(*OTHER, "--format", "json")
+        self.assertEqual(first.returncode, 0)
+        with open(self.path("run.json"), "wb") as f:
+            f.write(first.stdout)
+        again = run("--input", self.path("run.json"), "--format", "json")
+        self.assertEqual((again.returncode, again.stdout), (0, first.stdout))
+        self.assertEqual(run("--input", self.path("run.json")).stdout, run(*OTHER).stdout)
+        data = json.loads(first.stdout)
+        data["inputs"]["line_ohm"]["X"] = 1e-50
+        with open(self.path("bad.json"), "w") as f:
+            json.dump(data, f)
+        bad = run("--input", self.path("bad.json"))
+        self.assertEqual(bad.returncode, 2)
+        self.assertEqual(bad.stdout, b"")
+        self.assertEqual(bad.stderr.decode(), "threephase-report: " + self.path("bad.json") +
+                         ": inputs.line_ohm.X: 1e-50 is below 0.001, the smallest non-zero value\n")
+
+    def test_pictures_as_png_and_pdf(self):
+        for fmt, magic in (("png", b"\x89PNG\r\n\x1a\n"), ("pdf", b"%PDF-")):
+            with self.subTest(fmt=fmt):
+                d = self.path(fmt)
+                # A folder typed with a slash at its end names its files once.
+                r = run(*CIRCUIT, "--plots", d + "/", "--image-format", fmt, "--beta", "0,10")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                names = self.names(d)
+                self.assertEqual(sorted(r.stderr.decode().splitlines()), [os.path.join(d, n) for n in names])
+                self.assertEqual(names, sorted(f"{n}.{fmt}" for n in (
+                    "curves-voltages", "curves-currents", "vectors-voltages-beta-0", "vectors-currents-beta-0",
+                    "vectors-voltages-beta-10", "vectors-currents-beta-10")))
+                for n in names:
+                    data = read(os.path.join(d, n))
+                    self.assertTrue(data.startswith(magic), n)
+                    self.assertGreater(len(data), 5000, n)
+
+
+class Links(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.hrefs = []
+
+    def handle_starttag(self, tag, attrs):
+        self.hrefs += [v for k, v in attrs if tag == "a" and k == "href"]
+
+
+def write_variants(path, count, bad_row_at):
+    with open(path, "w", newline="", encoding="utf-8") as f:
+        w = csv.writer(f)
+        w.writerow(["variant", "emf", "line", "neutral", "z1", "z2"])
+        for i in range(count):
+            if i == bad_row_at:
+                w.writerow(["broken", "100", "1,1", "0,1", "10,0,0,0", ""])
+            name = f"вариант {i + 1:02d}" if i % 5 == 0 else f"v{i + 1:02d}"
+            w.writerow([name, str(100 + 10 * i), f"{1 + i % 3},{1 + i % 2}", "2,1", f"{10 + i},0,{i % 4},0",
+                        "" if i % 2 else "0,40,0,0"])
+
+
+class Batch(Scratch):
+    def test_a_class_in_one_run(self):
+        variants = self.path("class.csv")
+        write_variants(variants, 30, bad_row_at=7)
+        out = self.path("out")
+        start = time.monotonic()
+        r = run("--batch", variants, "--out", out)
+        seconds = time.monotonic() - start
+        print(f"30 variants, SVG pictures: {seconds:.3f} s", file=sys.stderr)
+        self.assertEqual(r.returncode, 1, "one row failed")
+        self.assertEqual(r.stderr.decode(), "threephase-report: " + variants +
+                         ": line 9: neutral R: must not be 0; the source and the wires need all five values\n")
+        self.assertLess(seconds, 3.0)
+        folders = [n for n in self.names(out) if n != "index.html"]
+        self.assertEqual(len(folders), 30)
+        expected = sorted(["report.html", "tables.txt", "tables.csv", "tables.json", "curves-voltages.svg",
+                           "curves-currents.svg"] + [f"vectors-{q}-beta-{b}.svg" for q in ("voltages", "currents")
+                                                      for b in ("0", "1", "10")])
+        for folder in folders:
+            self.assertEqual(self.names(os.path.join(out, folder)), expected, folder)
+        # A variant's tables are those of the same circuit on the command line.
+        self.assertEqual(read(os.path.join(out, "v02", "tables.txt")),
+                         run("--emf", "110", "--line", "2,2", "--neutral", "2,1", "--z1", "11,0,1,0").stdout)
+        links = Links()
+        links.feed(read(os.path.join(out, "index.html")).decode())
+        self.assertEqual(len(links.hrefs), 4 * 30)
+        from urllib.parse import unquote
+        for href in links.hrefs:
+            self.assertTrue(os.path.isfile(os.path.join(out, unquote(href))), href)
+        self.assertIn("line 9: neutral R: must not be 0", read(os.path.join(out, "index.html")).decode())
+
+    def test_a_variant_that_cannot_be_written_is_named_and_the_rest_done(self):
+        variants = self.path("class.csv")
+        write_variants(variants, 3, bad_row_at=-1)
+        out = self.path("out")
+        os.mkdir(out)
+        open(os.path.join(out, "v02"), "w").close()  # a file where the folder goes
+        r = run("--batch", variants, "--out", out)
+        self.assertEqual(r.returncode, 1)
+        message = os.path.join(out, "v02") + ": Not a directory"
+        self.assertEqual(r.stderr.decode(), "threephase-report: " + message + "\n")
+        self.assertEqual(self.names(out), ["index.html", "v02", "v03", "вариант 01"])
+        self.assertIn(message, read(os.path.join(out, "index.html")).decode())
+        self.assertIn("report.html", self.names(os.path.join(out, "v03")))
+
+    def test_progress_only_on_a_terminal(self):
+        variants = self.path("class.csv")
+        write_variants(variants, 3, bad_row_at=-1)
+        master, slave = pty.openpty()
+        r = run("--batch", variants, "--out", self.path("a"), stderr=slave)
+        os.close(slave)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(master)
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(seen.decode().replace("\r\n", "\n"), "1/3 вариант 01\n2/3 v02\n3/3 v03\n")
+        piped = run("--batch", variants, "--out", self.path("b"))
+        self.assertEqual((piped.returncode, piped.stderr), (0, b""))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,247 @@
+// Output files that appear whole or not at all, pictures drawn as PNG and
+// PDF, and the HTML report's make-up.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "report/html_report.h"
+#include "report/output_files.h"
+#include "report/plots.h"
+#include "report/render.h"
+#include "report/report_options.h"
+#include "report/report_output.h"
+
+// Fontconfig, under librsvg, keeps its font cache until the process ends;
+// LeakSanitizer would count that as a leak of every test that draws a PNG.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScratchDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "report-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::set<std::string> Names() {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+  }
+  fs::path dir;
+};
+
+using AtomicWrite = ScratchDir;
+
+TEST_F(AtomicWrite, NewAndReplacedFilesAppearWholeWithNothingBeside) {
+  const std::string path = (dir / "tables.csv").string();
+  std::string error;
+  ASSERT_TRUE(report::WriteFileAtomic(path, "first", error)) << error;
+  ASSERT_TRUE(report::WriteFileAtomic(path, "second, longer", error)) << error;
+  EXPECT_EQ(Read(path), "second, longer");
+  EXPECT_EQ(Names(), std::set<std::string>{"tables.csv"});
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "the mode a plain new file gets, not mkstemp's 0600";
+}
+
+TEST_F(AtomicWrite, ASymbolicLinkUnderTheNameIsReplacedNotWrittenThrough) {
+  const fs::path target = dir / "elsewhere.txt";
+  { std::ofstream(target) << "keep me"; }
+  fs::create_symlink(target, dir / "report.html");
+  std::string error;
+  ASSERT_TRUE(report::WriteFileAtomic((dir / "report.html").string(), "<html>", error)) << error;
+  EXPECT_FALSE(fs::is_symlink(dir / "report.html"));
+  EXPECT_EQ(Read(dir / "report.html"), "<html>");
+  EXPECT_EQ(Read(target), "keep me");
+}
+
+TEST_F(AtomicWrite, EachFailureNamesTheFileAndTheReasonAndLeavesNothing) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.svg").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.svg");
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {(dir / "missing" / "a.svg").string(), (dir / "missing" / "a.svg").string() + ": No such file or directory"},
+      {(dir / "folder.svg").string(), (dir / "folder.svg").string() + ": Is a directory"},
+      {(dir / "pipe.svg").string(), (dir / "pipe.svg").string() + ": not a regular file; left alone"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(report::WriteFileAtomic(c.path, "data", error)) << c.path;
+    EXPECT_EQ(error, c.message);
+  }
+  EXPECT_EQ(Names(), (std::set<std::string>{"folder.svg", "pipe.svg"}));
+}
+
+TEST_F(AtomicWrite, AWriteCutShortLeavesNeitherAPartNorTheOldFile) {
+  const std::string path = (dir / "curves.svg").string();
+  std::string error;
+  ASSERT_TRUE(report::WriteFileAtomic(path, "old", error));
+  // A file size limit stands in for a full disk: write fails half-way.
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = report::WriteFileAtomic(path, std::string(100000, 'x'), error);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, path + ": File too large");
+  EXPECT_EQ(Read(path), "old");
+  EXPECT_EQ(Names(), std::set<std::string>{"curves.svg"});
+}
+
+TEST_F(AtomicWrite, AFolderThatIsAFileIsNamed) {
+  { std::ofstream(dir / "plots") << "x"; }
+  std::string error;
+  EXPECT_FALSE(report::MakeDirectories((dir / "plots").string(), error));
+  EXPECT_EQ(error.substr(0, (dir / "plots: ").string().size()), (dir / "plots: ").string());
+  EXPECT_TRUE(report::MakeDirectories((dir / "a" / "b").string(), error)) << error;
+  EXPECT_TRUE(fs::is_directory(dir / "a" / "b"));
+}
+
+uint32_t Big32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+
+report::Solution WorkedExample() {
+  report::Circuit c;
+  c.emf = 100;
+  c.line = {1, 1};
+  c.neutral = {2, 1};
+  c.z1 = {10, 0, 0, 0};
+  return report::Solve(c);
+}
+
+TEST(RenderSvg, PngAtTheStatedResolutionAndPdfOfTheSameSize) {
+  const auto s = WorkedExample();
+  const std::string svg = report::VoltageDiagram(s.rows[2]);
+  std::string png, error;
+  ASSERT_TRUE(report::RenderSvg(svg, report::ImageFormat::Png, 300, png, error)) << error;
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  // The SVG's size is in CSS pixels, 96 to the inch.
+  std::smatch size;
+  ASSERT_TRUE(std::regex_search(svg, size, std::regex(R"re(<svg [^>]*width="(\d+)" height="(\d+)")re")));
+  const int width = std::stoi(size[1]), height = std::stoi(size[2]);
+  EXPECT_EQ(Big32(png, 16), static_cast<uint32_t>(std::ceil(width * 300 / 96.0)));
+  EXPECT_EQ(Big32(png, 20), static_cast<uint32_t>(std::ceil(height * 300 / 96.0)));
+  EXPECT_EQ(png.substr(37, 4), "pHYs");
+  EXPECT_EQ(Big32(png, 41), 11811u) << "300 dots per inch in dots per metre";
+  EXPECT_EQ(png[49], 1);
+  // The chunk's CRC, as any PNG reader checks it.
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 37; i < 50; ++i) {
+    crc ^= static_cast<unsigned char>(png[i]);
+    for (int b = 0; b < 8; ++b) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  EXPECT_EQ(Big32(png, 50), ~crc);
+
+  std::string pdf;
+  ASSERT_TRUE(report::RenderSvg(svg, report::ImageFormat::Pdf, 150, pdf, error)) << error;
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  auto points = [](int px) {  // 72 points to 96 px, as cairo writes them
+    std::ostringstream out;
+    out << px * 72 / 96.0;
+    return out.str();
+  };
+  const std::string box = "/MediaBox [ 0 0 " + points(width) + " " + points(height) + " ]";
+  EXPECT_NE(pdf.find(box), std::string::npos) << box;
+
+  std::string same;
+  ASSERT_TRUE(report::RenderSvg(svg, report::ImageFormat::Svg, 150, same, error));
+  EXPECT_EQ(same, svg);
+}
+
+TEST(RenderSvg, ADrawingThatCannotBeReadIsAnError) {
+  std::string out, error;
+  EXPECT_FALSE(report::RenderSvg("<svg xmlns=\"http://www.w3.org/2000/svg\"><g>", report::ImageFormat::Png, 96,
+                                 out, error));
+  EXPECT_EQ(error.substr(0, 27), "the drawing cannot be read:");
+}
+
+TEST(HtmlReport, SelfContainedWithEveryTableAndPictureOnce) {
+  const auto s = WorkedExample();
+  report::Circuit c;
+  c.emf = 100;
+  c.line = {1, 1};
+  c.neutral = {2, 1};
+  c.z1 = {10, 0, 0, 0};
+  const std::string html = report::HtmlReport(c, s, {1, 3, 12}, "Вариант <7> & Co");
+  EXPECT_NE(html.find("<title>Вариант &lt;7&gt; &amp; Co</title>"), std::string::npos);
+  // Nothing to fetch: the only addresses are XML namespaces, which name
+  // and load nothing.
+  const std::regex address(R"((https?|ftp)://[^"]*)");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), address); it != std::sregex_iterator(); ++it) {
+    EXPECT_EQ(it->str().rfind("http://www.w3.org/", 0), 0u) << it->str();
+  }
+  for (const char* outside : {"<link", "<script", "<img", "@import", "<?xml"}) {
+    EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+  }
+  auto count = [&html](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<table class=\"results\">"), 4u);
+  EXPECT_EQ(count("<svg"), 2u + 2u * 3u);
+  for (const char* beta : {"0", "1", "10"}) {
+    EXPECT_EQ(count(std::string("id=\"vectors-voltages-beta-") + beta + "\""), 1u) << beta;
+  }
+  // Every table row as the screen shows it.
+  for (int p = 0; p < report::kPageCount; ++p) {
+    for (int k = 1; k <= 12; ++k) {
+      std::string row = "<tr>";
+      for (const auto& cell : report::PageRow(s, p, k)) row += "<td>" + cell + "</td>";
+      EXPECT_EQ(count(row + "</tr>"), 1u) << row;
+    }
+  }
+  // Eight drawings on one page, every id still one of a kind.
+  const std::regex id(R"( id="([^"]*)\")");
+  std::set<std::string> ids;
+  size_t ids_seen = 0;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), id); it != std::sregex_iterator(); ++it) {
+    ids.insert((*it)[1]);
+    ++ids_seen;
+  }
+  EXPECT_GT(ids_seen, 8u);
+  EXPECT_EQ(ids.size(), ids_seen);
+}
+
+TEST(HtmlReport, InlineSvgPrefixesIdsAndWhatRefersToThem) {
+  const std::string svg =
+      "<?xml version=\"1.0\"?>\n<svg><defs><marker id=\"head\"/></defs>"
+      "<line marker-end=\"url(#head)\"/><use href=\"#head\"/></svg>\n";
+  EXPECT_EQ(report::InlineSvg(svg, "f1"),
+            "<svg><defs><marker id=\"f1-head\"/></defs><line marker-end=\"url(#f1-head)\"/>"
+            "<use href=\"#f1-head\"/></svg>\n");
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The circuit read back from JSON, and a class's variants from CSV.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "report/batch.h"
+#include "report/circuit_input.h"
+#include "report/report_options.h"
+#include "report/report_output.h"
+
+namespace {
+
+report::Circuit Sample() {
+  report::Circuit c;
+  c.emf = 220;
+  c.line = {0.5f, 2};
+  c.neutral = {3, 0.4f};
+  c.z1 = {20, 10, 30, 2};
+  c.z2 = {0, 0, 0, 0};
+  return c;
+}
+
+TEST(CircuitJson, TheReportsOwnJsonReadsBackToTheSameCircuit) {
+  const report::Circuit c = Sample();
+  const std::string json = report::JsonReport(c, report::Solve(c));
+  report::Circuit back;
+  report::ParseError error;
+  ASSERT_TRUE(report::ReadCircuitJson(json, back, error)) << error.message;
+  EXPECT_EQ(back.emf, c.emf);
+  EXPECT_EQ(back.line, c.line);
+  EXPECT_EQ(back.neutral, c.neutral);
+  EXPECT_EQ(back.z1, c.z1);
+  EXPECT_EQ(back.z2, c.z2);
+  EXPECT_EQ(report::JsonReport(back, report::Solve(back)), json);
+  // The inputs object alone does as well.
+  const std::string inputs =
+      R"({"emf_V": 100, "line_ohm": {"R": 1, "X": 1}, "neutral_ohm": {"R": 2, "X": 1},
+          "z2_ohm": {"R": 0, "Xc": 0, "XL": 5, "Rint": 0}})";
+  ASSERT_TRUE(report::ReadCircuitJson(inputs, back, error)) << error.message;
+  EXPECT_EQ(back.z2[2], 5);
+  EXPECT_EQ(back.z1, (std::array<float, 4>{}));
+}
+
+TEST(CircuitJson, ABadFileNamesTheFieldAndTheRule) {
+  const std::string good_wires = R"("line_ohm": {"R": 1, "X": 1}, "neutral_ohm": {"R": 2, "X": 1})";
+  auto inputs = [&](const std::string& rest) {
+    return R"({"inputs": {"emf_V": 100, )" + good_wires + rest + "}}";
+  };
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"{\"inputs\": {\"emf_V\": 100,\n \"line_ohm\": {\"R\": 1 \"X\": 1}}}",
+       "not JSON: parse error at line 2, column 24: syntax error while parsing object - unexpected string "
+       "literal; expected '}'"},
+      {"[1, 2]", "the top is a list; an object is needed"},
+      {R"({"inputs": 5})", "inputs: a number; an object is needed"},
+      {inputs(R"(, "z1_ohm": {"R": 1e-50, "Xc": 0, "XL": 0, "Rint": 0})"),
+       "inputs.z1_ohm.R: 1e-50 is below 0.001, the smallest non-zero value"},
+      {inputs(R"(, "z1_ohm": {"R": 1000, "Xc": 0, "XL": 0, "Rint": 0})"),
+       "inputs.z1_ohm.R: 1000 is above 999; values must be from 0 to 999"},
+      {inputs(R"(, "z1_ohm": {"R": "10", "Xc": 0, "XL": 0, "Rint": 0})"),
+       "inputs.z1_ohm.R: a string; a number is needed"},
+      {inputs(R"(, "z1_ohm": {"R": 10, "Xc": 0, "XL": 0})"), "inputs.z1_ohm.Rint: missing; a number is needed"},
+      {inputs(R"(, "z1_ohm": {"R": 10, "Xc": 0, "XL": 0, "Rint": 0, "C": 1})"),
+       "inputs.z1_ohm.C: unknown field; the fields here are R, Xc, XL, Rint, absent"},
+      {inputs(R"(, "z1_ohm": {"R": 10, "Xc": 0, "XL": 0, "Rint": 0, "absent": true})"),
+       "inputs.z1_ohm.absent: true; it must be false, as the values say"},
+      {inputs(R"(, "z1_ohm": {"R": 10, "Xc": 0, "XL": 0, "Rint": 3})"),
+       "inputs.z1_ohm.Rint: an internal resistance needs a non-zero XL"},
+      {inputs(""), "inputs.z1_ohm, z2_ohm: both branches are empty; give R, Xc or XL of at least one"},
+      {inputs(R"(, "capacitor_loss_tangent": 0.2)"),
+       "inputs.capacitor_loss_tangent: 0.2; the program's capacitors have 0.1"},
+      {inputs(R"(, "emf": 5)"),
+       "inputs.emf: unknown field; the fields here are emf_V, line_ohm, neutral_ohm, z1_ohm, z2_ohm, "
+       "capacitor_loss_tangent"},
+      {R"({"emf_V": 100, "neutral_ohm": {"R": 2, "X": 1}})", "line_ohm: missing; an object with 2 numbers is needed"},
+      {R"({"emf_V": 0, )" + good_wires + R"(, "z1_ohm": {"R": 1, "Xc": 0, "XL": 0, "Rint": 0}})",
+       "emf_V: must not be 0; the source and the wires need all five values"},
+      {R"({"emf_V": 100, "line_ohm": {"R": 1, "X": 1}, "neutral_ohm": [2, 1]})",
+       "neutral_ohm: a list; an object is needed"},
+  };
+  for (const auto& c : cases) {
+    report::Circuit out;
+    report::ParseError error;
+    EXPECT_FALSE(report::ReadCircuitJson(c.text, out, error)) << c.text;
+    EXPECT_EQ(error.message, c.message) << c.text;
+  }
+}
+
+TEST(CircuitJson, AFileThatCannotBeReadIsNamed) {
+  report::Circuit out;
+  report::ParseError error;
+  EXPECT_FALSE(report::ReadCircuitFile("no-such-dir/circuit.json", out, error));
+  EXPECT_EQ(error.message, "no-such-dir/circuit.json: No such file or directory");
+  EXPECT_FALSE(report::ReadCircuitFile("/dev/zero", out, error));
+  EXPECT_EQ(error.message, "/dev/zero: larger than 16 MiB; not a circuit or variants file");
+}
+
+TEST(BatchCsv, RecordsAsRfc4180HasThemWithTheLineEachStartsOn) {
+  const std::string text =
+      "variant,line\r\n"
+      "\"a, b\",\"1,1\"\r\n"
+      "\n"
+      "\"say \"\"hi\"\"\",\"two\nlines\"\n"
+      "last,\n";
+  std::vector<report::CsvRecord> records;
+  std::string error;
+  ASSERT_TRUE(report::ReadCsvRecords(text, ',', records, error)) << error;
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[1].fields, (std::vector<std::string>{"a, b", "1,1"}));
+  EXPECT_EQ(records[2].line, 4);
+  EXPECT_EQ(records[2].fields, (std::vector<std::string>{"say \"hi\"", "two\nlines"}));
+  EXPECT_EQ(records[3].line, 6);
+  EXPECT_EQ(records[3].fields, (std::vector<std::string>{"last", ""}));
+
+  EXPECT_FALSE(report::ReadCsvRecords("a\n\"open,\nmore\n", ',', records, error));
+  EXPECT_EQ(error, "line 2: a quote is opened and not closed");
+  EXPECT_FALSE(report::ReadCsvRecords("a\n\"x\"y,1\n", ',', records, error));
+  EXPECT_EQ(error, "line 2: text after a closing quote");
+}
+
+TEST(BatchCsv, BadRowsAreNamedByLineAndTheOthersKept) {
+  const std::string text =
+      "\xEF\xBB\xBFvariant;emf;line;neutral;z1;z2\r\n"
+      "ivanov;100;1,1;2,1;10,0,0,0;\r\n"
+      "petrov;1000;1,1;2,1;10,0,0,0;\r\n"
+      "../up;100;1,1;2,1;10,0,0,0;\r\n"
+      "ivanov;100;1,1;2,1;10,0,0,0;\r\n"
+      "sidorov;100;1,1;2,1;;0,0,5,0\r\n"
+      "short;100\r\n"
+      "empty;100;1,1;2,1;;\r\n"
+      ";100;1,1;2,1;10,0,0,0;\r\n"
+      "\xC8\xE2\xE0\xED\xEE\xE2;100;1,1;2,1;10,0,0,0;\r\n";  // "Иванов" in code page 1251
+  std::vector<report::Variant> v;
+  std::string error;
+  ASSERT_TRUE(report::ReadVariants(text, v, error)) << error;
+  ASSERT_EQ(v.size(), 9u);
+  const std::string want[] = {
+      "",
+      "line 3: emf E: 1000 is above 999; values must be from 0 to 999",
+      "line 4: variant: '../up' begins with '.'",
+      "line 5: variant: 'ivanov' is on line 2 already",
+      "",
+      "line 7: 2 fields; the header has 6",
+      "line 8: z1, z2: both branches are empty; give R, Xc or XL of at least one",
+      "line 9: variant: empty; every row needs a name for its folder",
+      "line 10: variant: not UTF-8; save the file as CSV UTF-8",
+  };
+  for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i].error, want[i]) << i;
+  EXPECT_EQ(v[0].circuit.z1[0], 10);
+  EXPECT_EQ(v[4].name, "sidorov");
+  EXPECT_EQ(v[4].circuit.z2[2], 5);
+}
+
+TEST(BatchCsv, AHeaderThatCannotBeUsedStopsTheRun) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "no header row; it names the columns variant, emf, line, neutral, z1, z2"},
+      {"variant,emf,line,neutal\n", "line 1: unknown column 'neutal'; the columns are variant, emf, line, neutral, z1, z2"},
+      {"variant,emf,line\n", "line 1: the column 'neutral' is missing"},
+      {"variant,emf,emf,line,neutral\n", "line 1: column 'emf' is named twice"},
+      {"variant,emf,line,neutral\nx,\"1\n", "line 2: a quote is opened and not closed"},
+  };
+  for (const auto& c : cases) {
+    std::vector<report::Variant> v;
+    std::string error;
+    EXPECT_FALSE(report::ReadVariants(c.text, v, error)) << c.text;
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+}  // namespace
