@@ -7,15 +7,18 @@ BUILD_DIR is a build tree made beforehand (Release or RelWithDebInfo for
 figures worth keeping); nothing is built here. The program runs on a
 pseudo-terminal of 80 x 25 with TERM=xterm-256color, driven key by key, and
 every screen it answers with is read back through pyte and checked before
-its figures count. Prints one table and keeps it, with the machine and the
-command, in bench/RESULTS.md.
+its figures count. For each step the bytes it sends stand beside the
+cheapest bytes that make the same frames, worked out here and replayed into
+pyte to the same screen, and beside Debian's dialog and whiptail in the
+same run, per cell that changes. Prints the tables and keeps them, with the
+machine and the command, in bench/RESULTS.md.
 
-Needs python3-pyte (Debian) or `pip install pyte`. Debian's `dialog`, if
-installed, gives the comparison row for one menu move; without it that row
-is left out with a note.
+Needs strace, pyte, dialog and whiptail: bench/install-deps.sh. Without
+dialog or whiptail their columns stay empty, with a note.
 
 Not a test: it prints numbers for a person to read, and fails only when the
-program does not show what it should.
+program does not show what it should, or the cheapest bytes do not make
+the screen they are meant to.
 """
 
 import argparse
@@ -32,6 +35,7 @@ import statistics
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 
@@ -52,6 +56,7 @@ except ImportError:
 
 from pyte.screens import Margins, StaticDefaultDict  # noqa: E402
 
+STRACE = shutil.which("strace")
 TERM = "xterm-256color"
 ROWS, COLS = 25, 80
 QUIET = 0.3  # seconds without output that end the answer to a key
@@ -93,7 +98,7 @@ class Pty:
         self.status = None
         self.output = b""
         self.screen = Screen(COLS, ROWS)
-        self.stream = pyte.ByteStream(self.screen)
+        self.stream = Stream(self.screen)
 
     def burst(self, first_timeout=10.0, quiet=QUIET):
         """Bytes until the output pauses for `quiet` seconds; the time the
@@ -201,6 +206,27 @@ class Screen(pyte.Screen):
                 del attrs[:4]
         self.cursor.attrs = self.cursor.attrs._replace(**look)
 
+    def __init__(self, columns, lines):
+        super().__init__(columns, lines)
+        self.skipped = 0
+        self.last_drawn = None
+
+    def draw(self, data):
+        super().draw(data)
+        if data:
+            self.last_drawn = data[-1]
+
+    def repeat_last(self, count=None, *args, **kwargs):
+        """REP (CSI n b): the character drawn last, n more times, as xterm."""
+        if self.last_drawn is not None:
+            self.draw(self.last_drawn * max(count or 1, 1))
+
+    def debug(self, *args, **kwargs):
+        self.skipped += 1
+
+    def no_change(self, *args, **kwargs):
+        pass
+
     def blank(self):
         return self.cursor.attrs._replace(data=" ")
 
@@ -289,6 +315,13 @@ class Screen(pyte.Screen):
             for _ in range(min(count or 1, bottom - self.cursor.y + 1)):
                 self.scroll(self.cursor.y, bottom, up=True)
             self.carriage_return()
+
+
+class Stream(pyte.ByteStream):
+    # Window operations (the title stack of smcup) and the keypad modes
+    # change nothing on the screen.
+    csi = {**pyte.ByteStream.csi, "b": "repeat_last", "t": "no_change"}
+    escape = {**pyte.ByteStream.escape, "=": "no_change", ">": "no_change"}
 
 
 def sequences(output):
@@ -413,6 +446,10 @@ STEP_PAGE = 1 + [i for i, (k, _) in enumerate(SESSION) if k == "PgDn"][0]
 assert SESSION[STEP_SOURCE_FORM - 1][1] is SOURCE_FORM
 
 
+STEP_RESULTS = 1 + [i for i, (k, c) in enumerate(SESSION) if c is PAGE["A"]][0]
+assert SESSION[STEP_RESULTS - 1][0] == "Enter"
+
+
 def start(program):
     p = Pty([program])
     data, last = p.burst()
@@ -447,7 +484,468 @@ def end(p):
 
 
 # ---------------------------------------------------------------------------
+# What a person sees, and the cheapest bytes that change it
+
+
+def look_of(c):
+    return (c.fg, c.bg, c.bold, getattr(c, "blink", False), c.reverse)
+
+
+def seen(c):
+    """A cell as it looks: a blank shows only its ground."""
+    if c.data == " ":
+        return (" ", c.fg if c.reverse else c.bg)
+    return (c.data, c.fg, c.bg, c.bold, getattr(c, "blink", False), c.reverse)
+
+
+def snapshot(screen):
+    return [[seen(screen.buffer[r][x]) for x in range(COLS)] for r in range(ROWS)]
+
+
+def cursor_shown(screen):
+    return (25 << 5) in screen.mode  # DECTCEM, as pyte keeps private modes
+
+
+def changed_cells(before, after):
+    return sum(1 for r in range(ROWS) for x in range(COLS) if before[r][x] != after[r][x])
+
+
+COLOUR_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
+
+
+def colour_code(name, base):
+    if name == "default":
+        return base + 9
+    if name.startswith("bright"):
+        return base + 60 + COLOUR_NAMES.index(name[6:])
+    return base + COLOUR_NAMES.index(name)
+
+
+DEFAULT_LOOK = ("default", "default", False, False, False)
+
+
+def sgr(pen, to):
+    """The shortest SGR from pen (None: unknown) to the look `to`; an
+    attribute goes off only by a reset, as terminfo offers no other way."""
+    if pen == to:
+        return ""
+    fg, bg, bold, blink, rev = to
+    if pen is not None and ((pen[2] and not bold) or (pen[3] and not blink) or (pen[4] and not rev)):
+        pen = None
+    params = []
+    base = pen
+    if pen is None:
+        params.append("0")
+        base = DEFAULT_LOOK
+    if bold and not base[2]:
+        params.append("1")
+    if blink and not base[3]:
+        params.append("5")
+    if rev and not base[4]:
+        params.append("7")
+    if fg != base[0]:
+        params.append(str(colour_code(fg, 30)))
+    if bg != base[1]:
+        params.append(str(colour_code(bg, 40)))
+    if params == ["0"]:
+        return "\x1b[m"
+    return "\x1b[" + ";".join(params) + "m" if params else ""
+
+
+def csi(n, final):
+    return f"\x1b[{n}{final}"
+
+
+def cup(r, c):
+    return f"\x1b[{r + 1};{c + 1}H"
+
+
+MOVES = {}
+
+
+def move(frm, r, c):
+    """The shortest way from frm = (row, col, pending) or None to (r, c),
+    with what xterm-256color's terminfo names: cup, hpa, vpa, cuf, cub,
+    cud, cuu, cuf1, cub1, cr, and a line feed (the terminal's modes leave
+    it the column)."""
+    key = (frm, r, c)
+    if key in MOVES:
+        return MOVES[key]
+    best = cup(r, c)
+    if frm is not None:
+        fr, fc, pending = frm
+        if pending:
+            best = min(best, "\r" + move((fr, 0, False), r, c), key=len)
+        else:
+            def along(c0):
+                if c0 == c:
+                    return ""
+                options = [csi(c + 1, "G"), "\r" + (csi(c, "C") if c else "")]
+                if c > c0:
+                    options += [csi(c - c0, "C")] + (["\x1b[C" * (c - c0)] if c - c0 <= 4 else [])
+                else:
+                    options += [csi(c0 - c, "D")] + (["\b" * (c0 - c)] if c0 - c <= 4 else [])
+                if 0 < c <= 4:
+                    options.append("\r" + "\x1b[C" * c)
+                return min(options, key=len)
+            if fr == r:
+                best = min(best, along(fc), key=len)
+            else:
+                options = [csi(r + 1, "d") + along(fc)]
+                if r > fr:
+                    options.append(csi(r - fr, "B") + along(fc))
+                    if r - fr <= 4:
+                        options.append("\n" * (r - fr) + along(fc))
+                else:
+                    options.append(csi(fr - r, "A") + along(fc))
+                best = min([best] + options, key=len)
+    MOVES[key] = best
+    return best
+
+
+def ground(look):
+    return look[0] if look[4] else look[1]
+
+
+def alike(a, b):
+    return a == b
+
+
+def blank_pens(pen, g, row_looks):
+    """Looks a blank on ground g can be written in, with what gets there."""
+    if pen is not None and ground(pen) == g:
+        options = {pen: ""}
+    else:
+        options = {}
+    for base in row_looks | ({pen} if pen is not None else set()) | {DEFAULT_LOOK}:
+        if base[4]:
+            continue
+        target = (base[0], g, base[2], base[3], False)
+        options.setdefault(target, sgr(pen, target))
+    return options.items()
+
+
+def encode_row(r, before, after, states, width):
+    """Row r from `before` to `after`, from each state (cursor, pen) ->
+    (bytes): the states after it, all changed cells written."""
+    row_b, row_a = before[r], after[r]
+    changed = [x for x in range(width) if row_b[x] != row_a[x]]
+    if not changed:
+        return states
+    x0, x1 = changed[0], changed[-1]
+    is_changed = [row_b[x] != row_a[x] for x in range(width)]
+    next_changed = [None] * (width + 1)
+    nxt = None
+    for x in range(width, -1, -1):
+        if x < width and is_changed[x]:
+            nxt = x
+        next_changed[x] = nxt
+    row_looks = {c[1:] for c in row_a if c[0] != " "}
+    dp = [dict() for _ in range(width + 1)]
+    done = {}
+
+    def relax(table, key, out):
+        if key not in table or len(out) < len(table[key]):
+            table[key] = out
+
+    for (cursor, pen), out in states.items():
+        relax(dp[x0], pen, out + move(cursor, r, x0))
+        if cursor is not None and cursor[0] == r and not cursor[2] and cursor[1] < x0:
+            relax(dp[cursor[1]], pen, out)
+    for p in range(width + 1):
+        for pen, out in list(dp[p].items()):
+            if p > x1:
+                relax(done, ((r, min(p, width - 1), p == width), pen), out)
+                continue
+            target = row_a[p]
+            if not is_changed[p]:
+                nx = next_changed[p]
+                relax(dp[nx], pen, out + move((r, p, False), r, nx))
+            if target[0] == " ":
+                pens = blank_pens(pen, target[1], row_looks)
+            else:
+                pens = [(target[1:], sgr(pen, target[1:]))]
+            ch = target[0]
+            for new_pen, change in pens:
+                relax(dp[p + 1], new_pen, out + change + ch)
+                run = 1
+                while p + run < width and row_a[p + run] == target:
+                    run += 1
+                if ord(ch) < 128:
+                    # Repeat is honoured for ASCII alone (tmux drops it after others).
+                    for k in range(2, run + 1):
+                        relax(dp[p + k], new_pen, out + change + ch + csi(k - 1, "b"))
+                if ch == " ":
+                    if p + run == width:
+                        relax(done, ((r, p, False), new_pen), out + change + "\x1b[K")
+                    for k in range(2, run + 1):
+                        erase = out + change + csi(k, "X")
+                        nx = next_changed[p + k]
+                        if nx is None:
+                            relax(done, ((r, p, False), new_pen), erase)
+                        else:
+                            relax(dp[nx], new_pen, erase + move((r, p, False), r, nx))
+    best = sorted(done.items(), key=lambda kv: len(kv[1]))[:12]
+    return dict(best)
+
+
+def cheapest(before, after, cursor, pen, shown_before, shown_after, cursor_at, may_clear):
+    """The shortest bytes that turn `before` into `after` (seen cells),
+    from the cursor (row, col, pending) and pen the terminal has; with
+    may_clear, clearing the screen first (in a colour: xterm erases in
+    the current background) is tried too."""
+    starts = [("", before, cursor, pen)]
+    if may_clear:
+        grounds = {c[1] for row in after for c in row if c[0] == " "}
+        for g in grounds:
+            for new_pen, change in blank_pens(pen, g, set()):
+                cleared = [[(" ", g)] * COLS for _ in range(ROWS)]
+                starts.append((change + "\x1b[H\x1b[2J", cleared, (0, 0, False), new_pen))
+    best = None
+    for prefix, b, c, pn in starts:
+        states = {(c, pn): prefix}
+        for r in range(ROWS):
+            states = encode_row(r, b, after, states, COLS)
+        (end_cursor, _), out = min(states.items(), key=lambda kv: len(kv[1]))
+        if shown_after:
+            out += move(end_cursor, *cursor_at)
+        if best is None or len(out) < len(best):
+            best = out
+    if shown_before and not shown_after:
+        best = "\x1b[?25l" + best
+    elif shown_after and not shown_before:
+        best += "\x1b[?12l\x1b[?25h"
+    return best
+
+
+def terminal_state(screen):
+    c = screen.cursor
+    return (c.y, min(c.x, COLS - 1), c.x >= COLS), look_of(c.attrs)
+
+
+# ---------------------------------------------------------------------------
+# Mode set-up: what curses writes before the first screen
+
+
+def tput(*args):
+    out = subprocess.run(["tput", "-T", TERM, *args], capture_output=True)
+    return out.stdout if out.returncode == 0 else b""
+
+
+def set_up_length(output):
+    """Bytes of mode set-up at the start of `output`: the alternate screen,
+    scrolling region, attribute reset, insert mode off, wrapping on, keypad
+    mode, in whatever order they come."""
+    pieces = [p for p in (tput("smcup"), tput("csr", "0", str(ROWS - 1)), tput("sgr0"),
+                          tput("rmir"), tput("smam"), tput("smkx"), tput("op")) if p]
+    at = 0
+    while True:
+        for piece in pieces:
+            if output.startswith(piece, at):
+                at += len(piece)
+                break
+        else:
+            return at
+
+
+# ---------------------------------------------------------------------------
 # The measurements
+
+
+WRITE = re.compile(rb'^write\(1, "((?:\\x[0-9a-f]{2})*)"(?:\.\.\.)?, \d+\)\s*=\s*(\d+)')
+
+
+def writes_of(log):
+    """The program's writes to standard output, in order, as strace saw them."""
+    out = []
+    with open(log, "rb") as f:
+        for line in f:
+            m = WRITE.match(line)
+            if m:
+                data = bytes.fromhex(m.group(1).replace(b"\\x", b"").decode())
+                out.append(data[:int(m.group(2))])
+    return out
+
+
+def measure_session(program, scratch):
+    """The whole session once, each write of the program seen by strace:
+    per step its frames (one write each), bytes, the screens, and the
+    cheapest bytes for the same frames, replayed into pyte to check them."""
+    log = os.path.join(scratch, "writes.log")
+    tracer = [STRACE, "-o", log, "-qq", "-e", "trace=write", "-e", "signal=none", "-xx",
+              "-s", "100000000", "--"]
+    p = Pty(tracer + [program])
+    first, _ = p.burst()
+    main_menu(1)(p.screen)
+    sizes = [len(first)]
+    keys = sequences(p.output)
+    for name, check in SESSION[:-1]:
+        answer, _ = p.key(key_bytes(keys, name))
+        if check is not None:
+            check(p.screen)
+        sizes.append(len(answer))
+    answer, _ = p.key(keys["F10"])
+    if p.wait() != 0:
+        raise BenchError("exit status of the traced session")
+    sizes.append(len(answer))
+    writes = writes_of(log)
+    # Up to the exit, where the terminal's own modes come back (and with
+    # them a carriage return before each line feed).
+    session_bytes = sum(sizes[:-1])
+    if b"".join(writes)[:session_bytes] != bytes(p.output[:session_bytes]):
+        raise BenchError("what strace saw written is not what the terminal received")
+
+    # Each write to its step, by where it starts in the output.
+    bounds = []
+    at = 0
+    for size in sizes:
+        bounds.append((at, at + size))
+        at += size
+    steps = [[] for _ in sizes]
+    at = 0
+    for w in writes:
+        step = next((i for i, (a, b) in enumerate(bounds) if a <= at < b), len(sizes) - 1)
+        steps[step].append(w)
+        at += len(w)
+    setup = set_up_length(bytes(p.output))
+    if not steps[0] or len(steps[0][0]) != setup:
+        raise BenchError("the first write is not curses' mode set-up alone")
+
+    program_screen, limit_screen = Screen(COLS, ROWS), Screen(COLS, ROWS)
+    program_stream, limit_stream = Stream(program_screen), Stream(limit_screen)
+    for stream in (program_stream, limit_stream):
+        stream.feed(steps[0][0])
+    result = []
+    for n, frames in enumerate(steps):
+        frames = frames[1:] if n == 0 else frames
+        if n == len(steps) - 1:
+            break  # the exit: nothing on the screen to reach
+        cheap = cells = 0
+        for frame in frames:
+            before = snapshot(program_screen)
+            shown_before = cursor_shown(program_screen)
+            program_stream.feed(frame)
+            after = snapshot(program_screen)
+            shown = cursor_shown(program_screen)
+            cells += changed_cells(before, after)
+            cursor, pen = terminal_state(limit_screen)
+            if snapshot(limit_screen) != before:
+                raise BenchError(f"step {n}: the limit's screen strayed from the program's")
+            bytes_ = cheapest(before, after, cursor, pen, cursor_shown(limit_screen), shown,
+                              (program_screen.cursor.y, program_screen.cursor.x), n == 0)
+            limit_stream.feed(bytes_.encode())
+            if snapshot(limit_screen) != after or cursor_shown(limit_screen) != shown:
+                differ = [(r + 1, x + 1) for r in range(ROWS) for x in range(COLS)
+                          if snapshot(limit_screen)[r][x] != after[r][x]]
+                raise BenchError(f"step {n}: the cheapest bytes replay to another screen, "
+                                 f"cells {differ[:5]}")
+            cheap += len(bytes_.encode())
+        if program_screen.skipped or limit_screen.skipped:
+            raise BenchError("pyte met sequences it does not know")
+        result.append({"bytes": sizes[n] - (setup if n == 0 else 0), "frames": len(frames),
+                       "cheapest": cheap, "cells": cells})
+    return {"steps": result, "setup": setup, "total": len(p.output), "writes": len(writes)}
+
+
+def peer_run(argv, keys, text_in=None):
+    """A peer program (dialog, whiptail) on the same terminal: its first
+    screen, then each key; bytes (mode set-up aside) and changed cells."""
+    p = Pty(argv, {"LANG": "C.UTF-8"})
+    first, _ = p.burst()
+    setup = set_up_length(first)
+    blank = snapshot(Screen(COLS, ROWS))
+    shown = snapshot(p.screen)
+    if text_in is not None:
+        expect(p.screen, f"{argv[0]}'s first screen", any(text_in in line for line in p.screen.display))
+    out = [{"bytes": len(first) - setup, "cells": changed_cells(blank, shown)}]
+    seqs = sequences(first)
+    for k in keys:
+        answer, took = p.key(key_bytes(seqs, k))
+        now = snapshot(p.screen)
+        out.append({"bytes": len(answer), "cells": changed_cells(shown, now), "seconds": took})
+        if out[-1]["cells"] == 0:
+            raise BenchError(f"{argv[0]}: {k} changed nothing on the screen")
+        shown = now
+    p.send(b"\x1b")
+    p.wait()
+    return out
+
+
+MENU_ITEMS = ["Ввод параметров генераторов и линии", "Ввод параметров нагрузки",
+              "Вывод результатов", "Выход в DOS"]
+
+
+def measure_peers(scratch):
+    """Debian's dialog and whiptail doing what threephase does: a menu of
+    the same four items (its first screen, one Down), a form of five
+    fields opened from that menu (Enter) and a text of results paged on
+    (PgDn)."""
+    peers = {}
+    items = []
+    for n, item in enumerate(MENU_ITEMS, 1):
+        items += [str(n), item]
+    text = os.path.join(scratch, "results.txt")
+    with open(text, "w") as f:
+        for beta in range(200):
+            f.write(f"{beta:4d}  β = {0.25 * beta:6.2f}   U = {114.17 + beta:8.2f} В   "
+                    f"φ = {-12.5 + beta % 7:7.2f}°   I = {11.42 + beta / 10:7.3f} А\n")
+    fields = []
+    for n, name in enumerate(["Е,В", "Rл, Ом", "Xл, Ом", "Rн, Ом", "Хн, Ом"], 1):
+        fields += [name, str(n), "1", "", str(n), "12", "8", "0"]
+    for tool in ("dialog", "whiptail"):
+        path = shutil.which(tool)
+        if not path:
+            continue
+        menu = [path] + (["--no-tags"] if tool == "dialog" else ["--notags"])
+        menu += ["--menu", "Что делать ?", "12", "50", "4"] + items
+        got = {"menu": peer_run(menu, ["Down"], MENU_ITEMS[1])}
+        got["textbox"] = peer_run([path, "--textbox", text, "24", "80"] +
+                                  (["--scrolltext"] if tool == "whiptail" else []), ["PgDn"])
+        if tool == "dialog":
+            # The form opens from the menu, as threephase's does, over what
+            # the menu left.
+            got["form"] = peer_run(menu + ["--and-widget", "--form", "Параметры генераторов и линии",
+                                           "13", "67", "5"] + fields, ["Enter"], MENU_ITEMS[1])
+        peers[tool] = got
+    return peers
+
+
+def count_syscalls(pid, seconds, scratch):
+    """System calls of a waiting process over `seconds`, by strace."""
+    out = os.path.join(scratch, "idle.txt")
+    tracer = subprocess.Popen([STRACE, "-c", "-f", "-p", str(pid), "-o", out],
+                              stderr=subprocess.DEVNULL)
+    time.sleep(seconds)
+    tracer.send_signal(signal.SIGINT)
+    tracer.wait()
+    with open(out) as f:
+        for line in f:
+            words = line.split()
+            if words and words[-1] == "total":
+                return int(words[3] if len(words) >= 5 else words[2])
+    return 0
+
+
+def measure_menu(program, moves, idle, scratch):
+    p, _, _ = start(program)
+    timing = {}
+    steps = [("Down", main_menu(2)), ("Up", main_menu(1))] * ((moves + 1) // 2)
+    drive(p, steps[:moves], timing)
+    def switches():
+        return p.status_field("voluntary_ctxt_switches") + p.status_field("nonvoluntary_ctxt_switches")
+
+    # Context switches first, untraced: attaching strace switches too.
+    switches0, ticks0 = switches(), p.cpu_ticks()
+    idle_bytes, _ = p.burst(first_timeout=idle)
+    switched, ticks = switches() - switches0, p.cpu_ticks() - ticks0
+    waited = time.monotonic()
+    calls = count_syscalls(p.pid, idle, scratch)
+    waited = time.monotonic() - waited
+    more_bytes, _ = p.burst(first_timeout=0.1)
+    idle_bytes += more_bytes
+    end(p)
+    return {"moves": timing["Down"] + timing.get("Up", []), "idle_s": waited, "idle_calls": calls,
+            "idle_switches": switched, "idle_ticks": ticks, "idle_bytes": len(idle_bytes)}
 
 
 def measure_start(program, runs):
@@ -459,139 +957,16 @@ def measure_start(program, runs):
     return times
 
 
-def measure_menu(program, moves, idle):
-    p, _, _ = start(program)
-    timing = {}
-    steps = [("Down", main_menu(2)), ("Up", main_menu(1))] * ((moves + 1) // 2)
-    drive(p, steps[:moves], timing)
-    hz = os.sysconf("SC_CLK_TCK")
-    ticks0, ns0 = p.cpu_ticks(), p.cpu_ns()
-    switches0 = p.status_field("voluntary_ctxt_switches")
-    waited = time.monotonic()
-    # Whatever it writes meanwhile counts too: a blinking clock would show.
-    idle_bytes, _ = p.burst(first_timeout=idle)
-    waited = time.monotonic() - waited
-    ticks1, ns1 = p.cpu_ticks(), p.cpu_ns()
-    switches1 = p.status_field("voluntary_ctxt_switches")
-    end(p)
-    return {
-        "moves": timing["Down"] + timing.get("Up", []),
-        "idle_s": waited,
-        "idle_ticks": ticks1 - ticks0,
-        "hz": hz,
-        "idle_ns": None if ns0 is None or ns1 is None else ns1 - ns0,
-        "idle_wakeups": None if switches0 is None else switches1 - switches0,
-        "idle_bytes": len(idle_bytes),
-    }
-
-
 def measure_paging(program, turns):
     p, _, _ = start(program)
     drive(p, [("Enter", SOURCE_FORM)] + SOURCE_VALUES + TO_RESULTS)
     timing = {}
     steps = [("PgDn", PAGE["B"]), ("PgUp", PAGE["A"])] * ((turns + 1) // 2)
     drive(p, steps[:turns], timing)
+    peak_kb = p.status_field("VmHWM")
     drive(p, [("Esc", main_menu(3))])
     end(p)
-    return timing["PgDn"]
-
-
-def snapshot(screen):
-    """What every cell looks like; a blank shows only its background."""
-    def look(c):
-        if c.data == " " and not c.reverse:
-            return (" ", c.bg)
-        return (c.data, c.fg, c.bg, c.bold, c.reverse)
-    return [[look(screen.buffer[r][x]) for x in range(COLS)] for r in range(ROWS)]
-
-
-MARKER = re.compile(rb"\x1b_tp (\w+)\x1b\\")
-
-
-def measure_full_repaint(helper, session_screens):
-    """Every distinct frame of the session painted from scratch, per step;
-    the frames' last screen of each step is checked against the program's."""
-    names = [name for name, _ in SESSION]
-    p = Pty([helper] + names)
-    while not p.closed:
-        p.burst(first_timeout=30.0, quiet=5.0)
-    status = p.wait()
-    if status != 0:
-        raise BenchError(f"full_repaint: exit status {status}")
-    parts = MARKER.split(p.output)
-    if len(parts) < 3 or parts[1] != b"init":
-        raise BenchError("full_repaint wrote no frames")
-    setup = len(parts[0])
-    closing = len(parts[-1])
-    frames = {}
-    screen = Screen(COLS, ROWS)
-    stream = pyte.ByteStream(screen)
-    stream.feed(parts[0])
-    last_of_step = {}
-    for i in range(2, len(parts) - 1, 2):
-        data, step = parts[i], parts[i + 1].decode()
-        stream.feed(data)
-        if step == "init":
-            continue
-        n = int(step)
-        count, size = frames.get(n, (0, 0))
-        frames[n] = (count + 1, size + len(data))
-        last_of_step[n] = snapshot(screen)
-    for n, shown in last_of_step.items():
-        if n < len(session_screens) and session_screens[n] is not None and shown != session_screens[n]:
-            differ = [(r + 1, x + 1, shown[r][x], session_screens[n][r][x])
-                      for r in range(ROWS) for x in range(COLS) if shown[r][x] != session_screens[n][r][x]]
-            raise BenchError(f"the repainted frames of step {n} end on another screen than the "
-                             f"program's: {len(differ)} cells, first (row, column, repainted, "
-                             f"program's) {differ[:3]}")
-    return {"frames": frames, "setup": setup, "closing": closing}
-
-
-def measure_session_with_screens(program):
-    """The whole session once: the bytes of every answer, the screen after
-    it, and the peak memory just before the exit."""
-    p, first, _ = start(program)
-    sizes = [len(first)]
-    times = [None]
-    screens = [snapshot(p.screen)]
-    keys = sequences(p.output)
-    for name, check in SESSION[:-1]:
-        answer, took = p.key(key_bytes(keys, name))
-        if check is not None:
-            check(p.screen)
-        sizes.append(len(answer))
-        times.append(took)
-        screens.append(snapshot(p.screen))
-    peak_kb = p.status_field("VmHWM")
-    answer, _ = p.key(keys["F10"])
-    status = p.wait()
-    if status != 0:
-        raise BenchError(f"exit status {status}")
-    sizes.append(len(answer))
-    # The last answer runs to the end of the output, the credit line included.
-    return {"sizes": sizes, "times": times, "screens": screens, "total": len(p.output),
-            "peak_kb": peak_kb}
-
-
-def measure_dialog(dialog):
-    """Debian's dialog --menu with the same four items, driven the same way."""
-    items = ["Ввод параметров генераторов и линии", "Ввод параметров нагрузки",
-             "Вывод результатов", "Выход в DOS"]
-    argv = [dialog, "--no-tags", "--menu", "Что делать ?", "12", "50", "4"]
-    for n, item in enumerate(items, 1):
-        argv += [str(n), item]
-    # dialog draws Cyrillic only in a UTF-8 locale; threephase needs none.
-    p = Pty(argv, {"LANG": "C.UTF-8"})
-    first, _ = p.burst()
-    before = snapshot(p.screen)
-    expect(p.screen, "dialog's menu", any(items[1] in line for line in p.screen.display))
-    row = [r for r in range(ROWS) if items[1] in p.screen.display[r]][0]
-    down, took = p.key(sequences(first)["Down"])
-    after = snapshot(p.screen)
-    expect(p.screen, "dialog's highlight moved", before[row] != after[row])
-    p.key(b"\x1b")
-    p.wait()
-    return {"first": len(first), "down": len(down), "down_s": took}
+    return timing["PgDn"], peak_kb
 
 
 def measure_results_bench(path):
@@ -602,19 +977,16 @@ def measure_results_bench(path):
     for b in report["benchmarks"]:
         if b.get("aggregate_name") == "median":
             scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
-            return b["real_time"] * scale, report.get("context", {}).get("library_build_type")
+            return b["real_time"] * scale
     raise BenchError("results_bench reported no median")
 
 
 def measure_soak(path, keys):
-    env = dict(os.environ, SOAK_KEYS=str(keys))
-    began = time.monotonic()
-    run = subprocess.run([path, "--gtest_filter=Soak.*"], env=env, capture_output=True, text=True)
-    took = time.monotonic() - began
+    run = subprocess.run([path, str(keys), str(min(10000, keys // 2))], capture_output=True,
+                         text=True)
     if run.returncode != 0:
-        raise BenchError(f"the soak failed:\n{run.stdout[-2000:]}")
-    found = re.search(r"soak: (\d+) keys delivered", run.stdout)
-    return took, int(found.group(1)) if found else None
+        raise BenchError(f"the soak session failed: {run.stdout}{run.stderr}")
+    return json.loads(run.stdout)
 
 
 # ---------------------------------------------------------------------------
@@ -627,10 +999,6 @@ def ms(seconds):
 
 def spread(values):
     return f"{ms(statistics.median(values))} (median of {len(values)}, {ms(min(values))}–{ms(max(values))})"
-
-
-def ratio(a, b):
-    return f"{a / b:.2f}" if b else "–"
 
 
 def build_type(build):
@@ -670,123 +1038,134 @@ def shown_command(argv):
     return shlex.join(words)
 
 
+def markdown(header, rows):
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+    lines = ["| " + " | ".join(str(h).ljust(w) for h, w in zip(header, widths)) + " |",
+             "|" + "|".join("-" * (w + 2) for w in widths) + "|"]
+    for r in rows:
+        lines.append("| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |")
+    return "\n".join(lines)
+
+
+def per_cell(b, cells):
+    return f"{b / cells:.2f}" if cells else "–"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", help="a build directory made beforehand")
-    parser.add_argument("--idle", type=float, default=10.0, help="seconds of waiting in the menu")
+    parser.add_argument("--idle", type=float, default=30.0,
+                        help="seconds of waiting in the menu, once counting context switches, "
+                             "once system calls")
     parser.add_argument("--runs", type=int, default=9, help="starts, and keys of each timed kind")
     parser.add_argument("--soak-keys", type=int, default=1_000_000)
     args = parser.parse_args()
 
     build = args.build
     program = os.path.join(build, "threephase")
-    helper = os.path.join(build, "bench", "full_repaint")
-    for needed in (program, helper):
+    soak = os.path.join(build, "bench", "soak_session")
+    for needed in (program, soak):
         if not os.access(needed, os.X_OK):
             sys.exit(f"{needed} is missing: build first, e.g. "
                      f"cmake -S . -B {build} -DCMAKE_BUILD_TYPE=Release && cmake --build {build}")
+    if not STRACE:
+        sys.exit("bench/run.py needs strace (bench/install-deps.sh installs what it needs)")
     kind = build_type(build)
     if kind not in ("Release", "RelWithDebInfo"):
         print(f"note: a {kind} build; figures are meant for Release or RelWithDebInfo", file=sys.stderr)
-
     notes = []
-    rows = []
+    scratch = tempfile.mkdtemp(prefix="threephase-bench-")
+    try:
+        print("measuring: the whole session, each write traced, and its cheapest bytes …", file=sys.stderr)
+        session = measure_session(program, scratch)
+        print("measuring: dialog and whiptail …", file=sys.stderr)
+        peers = measure_peers(scratch)
+        for tool in ("dialog", "whiptail"):
+            if tool not in peers:
+                notes.append(f"{tool} is not installed (bench/install-deps.sh): its columns are empty")
+        print(f"measuring: {args.runs} starts, menu moves and {args.idle:.0f} s of waiting …", file=sys.stderr)
+        start_times = measure_start(program, args.runs)
+        menu = measure_menu(program, 2 * args.runs, args.idle, scratch)
+        print("measuring: results pages …", file=sys.stderr)
+        pages, peak_kb = measure_paging(program, 2 * args.runs - 1)
+        micro = None
+        bench = os.path.join(build, "bench", "results_bench")
+        if os.access(bench, os.X_OK):
+            print("measuring: results_bench …", file=sys.stderr)
+            micro = measure_results_bench(bench)
+        else:
+            notes.append("results_bench left out: Google Benchmark was not found at build time "
+                         "(apt-get install libbenchmark-dev, then configure again)")
+        print(f"measuring: one session of {args.soak_keys} keys …", file=sys.stderr)
+        soaked = measure_soak(soak, args.soak_keys)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
 
-    def row(what, value, beside="", rat=""):
-        rows.append((what, value, beside, rat))
+    steps = session["steps"]
 
-    print("measuring: the whole session …", file=sys.stderr)
-    session = measure_session_with_screens(program)
-    sizes = session["sizes"]
-    print("measuring: the same screens painted in full …", file=sys.stderr)
-    full = measure_full_repaint(helper, session["screens"])
-    frames = full["frames"]
+    def peer(tool, what, index):
+        runs = peers.get(tool, {}).get(what)
+        return runs[index] if runs else None
 
-    def full_of(step):
-        return frames.get(step, (0, 0))
+    def beside(entries):
+        words = []
+        for tool, got in entries:
+            if got is not None:
+                words.append(f"{tool} {got['bytes']} B, {got['cells']} cells, "
+                             f"{per_cell(got['bytes'], got['cells'])} B/cell")
+        return "; ".join(words) or "–"
 
-    n0, b0 = full_of(0)
-    start_full = full["setup"] + b0
-    row("bytes: start to the main menu", f"{sizes[0]} B",
-        f"full repaint: {start_full} B ({n0} frame{'s' * (n0 != 1)} + set-up)", ratio(sizes[0], start_full))
-    n, b = full_of(STEP_DOWN)
-    row("bytes: one Down in the main menu", f"{sizes[STEP_DOWN]} B",
-        f"full repaint: {b} B ({n} frame{'s' * (n != 1)})", ratio(sizes[STEP_DOWN], b))
-    dialog = shutil.which("dialog")
-    if dialog:
-        print("measuring: dialog --menu …", file=sys.stderr)
-        dl = measure_dialog(dialog)
-        row("bytes: one Down in a menu, beside dialog --menu", f"{sizes[STEP_DOWN]} B",
-            f"dialog --menu: {dl['down']} B (its first screen {dl['first']} B)",
-            ratio(sizes[STEP_DOWN], dl["down"]))
-    else:
-        notes.append("dialog --menu row left out: dialog is not installed (apt-get install dialog)")
-    n, b = full_of(STEP_SOURCE_FORM)
-    row("bytes: opening the source form (all animation frames)", f"{sizes[STEP_SOURCE_FORM]} B",
-        f"full repaint: {b} B ({n} frames)", ratio(sizes[STEP_SOURCE_FORM], b))
-    n, b = full_of(STEP_PAGE)
-    row("bytes: turning a results page (PgDn, phase A to B)", f"{sizes[STEP_PAGE]} B",
-        f"full repaint: {b} B ({n} frame{'s' * (n != 1)})", ratio(sizes[STEP_PAGE], b))
-    all_frames = sum(c for c, _ in frames.values())
-    session_full = full["setup"] + sum(s for _, s in frames.values()) + full["closing"]
-    row(f"bytes: whole session ({len(SESSION)} keys, start to exit)", f"{session['total']} B",
-        f"full repaint: {session_full} B ({all_frames} frames + set-up and exit)",
-        ratio(session["total"], session_full))
+    output_rows = []
 
-    print(f"measuring: {args.runs} starts …", file=sys.stderr)
-    start_times = measure_start(program, args.runs)
-    print(f"measuring: menu moves and {args.idle:.0f} s of waiting …", file=sys.stderr)
-    menu = measure_menu(program, 2 * args.runs, args.idle)
-    print("measuring: results pages …", file=sys.stderr)
-    pages = measure_paging(program, 2 * args.runs - 1)
+    def output_row(what, step, entries):
+        s = steps[step]
+        worst_peer = [per_cell(g["bytes"], g["cells"]) for _, g in entries if g is not None]
+        output_rows.append((what, f"{s['bytes']} B", f"{s['cheapest']} B",
+                            f"{s['bytes'] / s['cheapest']:.2f}",
+                            f"{s['frames']}", f"{s['cells']}", per_cell(s["bytes"], s["cells"]),
+                            beside(entries)))
 
-    idle_cpu = menu["idle_ticks"] / menu["hz"]
-    idle = f"{100 * idle_cpu / menu['idle_s']:.1f} % ({menu['idle_ticks']} ticks of 1/{menu['hz']} s in {menu['idle_s']:.1f} s)"
-    beside = []
-    if menu["idle_ns"] is not None:
-        beside.append(f"scheduler: {menu['idle_ns'] / 1e6:.3f} ms on a CPU")
-    if menu["idle_wakeups"] is not None:
-        beside.append(f"{menu['idle_wakeups']} wake-ups")
-    beside.append(f"{menu['idle_bytes']} B written")
-    rows.insert(0, ("idle CPU, waiting in the main menu (user + sys)", idle, ", ".join(beside), ""))
-    row("time: start to the first complete screen", spread(start_times))
-    row("time: Down/Up in the main menu to the end of the answer", spread(menu["moves"]))
-    row("time: PgDn in the results to the end of the answer", spread(pages))
-    row("time: Enter in the menu to the source form's last animation frame",
-        ms(session["times"][STEP_SOURCE_FORM]), "one run; the opening is paced on purpose")
-    if dialog:
-        row("time: Down in dialog --menu to the end of the answer", ms(dl["down_s"]), "one key")
-    row("peak resident memory (VmHWM, before exit)", f"{session['peak_kb']} kB")
+    output_row("start to the main menu (mode set-up aside)", 0,
+               [("dialog --menu", peer("dialog", "menu", 0)),
+                ("whiptail --menu", peer("whiptail", "menu", 0))])
+    output_row("one Down in the main menu", STEP_DOWN,
+               [("dialog --menu", peer("dialog", "menu", 1)),
+                ("whiptail --menu", peer("whiptail", "menu", 1))])
+    output_row("opening the source form (every animation frame)", STEP_SOURCE_FORM,
+               [("dialog --form from its menu", peer("dialog", "form", 1))])
+    output_row("opening the results, page A", STEP_RESULTS, [])
+    output_row("turning a results page (PgDn, phase A to B)", STEP_PAGE,
+               [("whiptail --textbox", peer("whiptail", "textbox", 1)),
+                ("dialog --textbox", peer("dialog", "textbox", 1))])
+    output_table = markdown(("step", "threephase", "cheapest", "ratio", "frames", "changed cells",
+                             "B/cell", "peers (bytes, changed cells, B/cell)"), output_rows)
 
-    bench = os.path.join(build, "bench", "results_bench")
-    if os.access(bench, os.X_OK):
-        print("measuring: results_bench …", file=sys.stderr)
-        micro, lib_type = measure_results_bench(bench)
-        row("results step: solve 12 load factors, format 4 pages (results_bench)", f"{micro:.1f} µs",
-            "median of 10 repetitions"
-            + (f" (the benchmark library itself reports a {lib_type} build)" if lib_type else ""))
-    else:
-        notes.append("results_bench left out: Google Benchmark was not found at build time "
-                     "(apt-get install libbenchmark-dev, then configure again)")
+    other = []
+    other.append(("idle in the main menu", f"{menu['idle_calls']} system calls in {menu['idle_s']:.1f} s",
+                  f"strace -c; before it, untraced, {menu['idle_switches']} context switches and "
+                  f"{menu['idle_ticks']} ticks of CPU in as long; {menu['idle_bytes']} B written"))
+    other.append(("time: start to the first complete screen", spread(start_times), ""))
+    other.append(("time: Down/Up in the main menu to the end of the answer", spread(menu["moves"]), ""))
+    other.append(("time: PgDn in the results to the end of the answer", spread(pages), ""))
+    dl = peer("dialog", "menu", 1)
+    if dl:
+        other.append(("time: Down in dialog --menu to the end of the answer", ms(dl["seconds"]), "one key"))
+    other.append(("peak resident memory (VmHWM, in the results)", f"{peak_kb} kB", ""))
+    if micro is not None:
+        other.append(("results step: solving 12 load factors and formatting 4 pages, in memory "
+                      "alone (results_bench)", f"{micro:.1f} µs",
+                      "median of 10 repetitions; no terminal, no drawing"))
+    other.append((f"soak: {soaked['keys']} random keys, one program, one session",
+                  f"{soaked['first_us_per_key']:.2f} µs/key at the start, "
+                  f"{soaked['last_us_per_key']:.2f} µs/key at the end",
+                  f"resident memory {soaked['rss_first_kb']} kB after the first 10000 keys, "
+                  f"{soaked['rss_end_kb']} kB at the end (peak {soaked['hwm_kb']} kB); "
+                  f"{soaked['seconds']:.2f} s in all, no terminal"))
+    other_table = markdown(("figure", "threephase", "beside"), other)
 
-    soak = os.path.join(build, "tests", "shell_tests")
-    if os.access(soak, os.X_OK):
-        print(f"measuring: soak of {args.soak_keys} keys …", file=sys.stderr)
-        took, delivered = measure_soak(soak, args.soak_keys)
-        rate = f", {delivered / took / 1000:.0f} k keys/s" if delivered else ""
-        row(f"soak: {args.soak_keys} random keys through the headless program", f"{took:.2f} s",
-            f"{delivered} keys delivered{rate}" if delivered else "")
-    else:
-        notes.append("soak left out: the tests were not built (THREEPHASE_TESTS=OFF)")
-
-    widths = [max(len(r[i]) for r in rows + [("figure", "threephase", "beside", "ratio")])
-              for i in range(4)]
-    lines = ["| " + " | ".join(h.ljust(w) for h, w in zip(("figure", "threephase", "beside", "ratio"), widths)) + " |",
-             "|" + "|".join("-" * (w + 2) for w in widths) + "|"]
-    for r in rows:
-        lines.append("| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |")
-    table = "\n".join(lines)
-    print(table)
+    print(output_table)
+    print()
+    print(other_table)
     for n in notes:
         print(f"note: {n}")
 
@@ -803,15 +1182,39 @@ def main():
         f"- processor: {cpu_model()}",
         f"- terminal: a pseudo-terminal of {COLS} x {ROWS}, TERM={TERM}",
         "",
-        table,
+        "## Bytes on the terminal",
         "",
-        "Ratios are threephase's bytes over those beside them. A full repaint is",
-        "every distinct frame the program presented in that step painted by the",
-        "same curses output on a terminal that holds nothing (bench/full_repaint).",
+        output_table,
+        "",
+        "threephase: what the terminal received for the step, read from the",
+        "pseudo-terminal; its writes were traced (strace), one per frame shown.",
+        "cheapest: the fewest bytes that make the same frames, worked out here",
+        "for each frame from the screen before it (cursor moves, colour",
+        "sequences only where a colour changes, UTF-8 characters, and the erase",
+        "and repeat sequences of the terminfo entry, repeat for ASCII only, as",
+        "tmux repeats nothing else), then replayed into pyte to the program's own",
+        "screen. Changed cells: cells a person sees change, summed over the",
+        "frames; a blank whose foreground alone changes does not count. The peers",
+        "are Debian's dialog and whiptail on the same terminal, mode set-up aside",
+        "as for threephase.",
+        "",
+        "## Time, memory, idle",
+        "",
+        other_table,
     ]
     record += [""] + [f"Note: {n}" for n in notes] if notes else []
-    with open(os.path.join(BENCH_DIR, "RESULTS.md"), "w") as f:
-        f.write("\n".join(record) + "\n")
+    path = os.path.join(BENCH_DIR, "RESULTS.md")
+    # The web edition's figures come from bench/web_figures.py, between its
+    # own markers: keep them.
+    kept = ""
+    if os.path.exists(path):
+        with open(path) as f:
+            old = f.read()
+        begin = old.find("<!-- web edition: bench/web_figures.py -->")
+        if begin >= 0:
+            kept = "\n" + old[begin:].rstrip("\n") + "\n"
+    with open(path, "w") as f:
+        f.write("\n".join(record) + "\n" + kept)
 
 
 if __name__ == "__main__":

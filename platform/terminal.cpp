@@ -16,12 +16,15 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/cp866.h"
+#include "platform/screen_encoder.h"
 #include "platform/terminal_colours.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_signals.h"
@@ -31,6 +34,7 @@ namespace {
 
 using terminal_detail::CellLook;
 using terminal_detail::Palette;
+using terminal_detail::ShownCell;
 
 constexpr int kShownCells = kScreenRows * kColumns;
 // Esc must answer at once, yet the bytes of a key's sequence that follow
@@ -76,6 +80,126 @@ std::string RestoreBytes() {
     if (HasCapability(name)) bytes += WithoutPadding(tigetstr(name));
   }
   return bytes;
+}
+
+// The capability with its padding removed, or "" when the terminal lacks it.
+std::string Capability(const char* name) {
+  return HasCapability(name) ? WithoutPadding(tigetstr(name)) : std::string();
+}
+
+std::function<std::string(int)> WithOne(const char* name) {
+  if (!HasCapability(name)) return {};
+  return [cap = std::string(tigetstr(name))](int a) {
+    const char* out = tiparm(cap.c_str(), a);
+    return out == nullptr ? std::string() : WithoutPadding(out);
+  };
+}
+
+bool Flag(const char* name) { return tigetflag(name) > 0; }
+
+terminal_detail::Capabilities ReadCapabilities(Palette palette) {
+  terminal_detail::Capabilities caps;
+  const std::string cup = tigetstr("cup");
+  caps.cup = [cup](int row, int col) {
+    const char* out = tiparm(cup.c_str(), row, col);
+    return out == nullptr ? std::string() : WithoutPadding(out);
+  };
+  caps.hpa = WithOne("hpa");
+  caps.vpa = WithOne("vpa");
+  caps.cuf = WithOne("cuf");
+  caps.cub = WithOne("cub");
+  caps.cud = WithOne("cud");
+  caps.cuu = WithOne("cuu");
+  caps.ech = WithOne("ech");
+  if (HasCapability("rep")) {
+    // The character goes in as one byte; a UTF-8 one takes its place.
+    const std::string rep = tigetstr("rep");
+    caps.rep = [rep](const std::string& utf8, int n) {
+      const char* out = tiparm(rep.c_str(), 1, n);
+      std::string s = out == nullptr ? std::string() : WithoutPadding(out);
+      const size_t at = s.find('\x01');
+      if (at == std::string::npos || s.find('\x01', at + 1) != std::string::npos) {
+        std::string plain;
+        for (int i = 0; i < n; ++i) plain += utf8;
+        return plain;
+      }
+      return s.replace(at, 1, utf8);
+    };
+  }
+  caps.clear = Capability("clear");
+  caps.el = Capability("el");
+  caps.cr = Capability("cr");
+  caps.ind = Capability("ind");
+  caps.cuf1 = Capability("cuf1");
+  caps.cub1 = Capability("cub1");
+  caps.sgr0 = Capability("sgr0");
+  caps.bold = Capability("bold");
+  caps.dim = Capability("dim");
+  caps.blink = Capability("blink");
+  caps.rev = Capability("rev");
+  caps.civis = Capability("civis");
+  caps.cnorm = Capability("cnorm");
+  caps.smam = Capability("smam");
+  caps.rmam = Capability("rmam");
+  caps.bce = Flag("bce");
+  caps.am = Flag("am");
+  caps.xenl = Flag("xenl");
+  caps.msgr = Flag("msgr");
+  if (palette != Palette::kMonochrome) {
+    caps.setaf = WithOne("setaf");
+    caps.setab = WithOne("setab");
+    if (!caps.setaf || !caps.setab) {
+      // The older pair numbers colours in the text-mode order.
+      auto setf = WithOne("setf");
+      auto setb = WithOne("setb");
+      if (setf && setb) {
+        auto dos = [](int c) {
+          return terminal_detail::kTerminalColourOfDos[static_cast<size_t>(c & 7)] + (c & 8);
+        };
+        caps.setaf = [setf, dos](int c) { return setf(dos(c)); };
+        caps.setab = [setb, dos](int c) { return setb(dos(c)); };
+      }
+    }
+    caps.colour = caps.setaf && caps.setab;
+    const int ncv = tigetnum("ncv");
+    if (ncv > 0) {
+      // Bits as terminfo numbers them: reverse 4, blink 8, dim 16, bold 32.
+      caps.ncv_reverse = (ncv & 4) != 0;
+      caps.ncv_blink = (ncv & 8) != 0;
+      caps.ncv_dim = (ncv & 16) != 0;
+      caps.ncv_bold = (ncv & 32) != 0;
+    }
+  }
+  return caps;
+}
+
+// A frame waits for the terminal as long as it takes, as curses' output did.
+void WriteFrame(std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = write(STDOUT_FILENO, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+// What Ctrl-Z sends: the terminal given to the shell as at the exit, and
+// taken back as at the start.
+void PrepareSuspendBytes(int lines) {
+  // CAN first: the signal may have cut one of our sequences in half.
+  std::string leave = "\x18";
+  leave += Capability("sgr0") + Capability("op") + Capability("cnorm") + Capability("rmkx");
+  if (HasCapability("rmcup")) {
+    leave += Capability("rmcup");
+  } else {
+    // The shell goes on below our screen, which stays.
+    const char* out = tiparm(tigetstr("cup"), std::max(lines - 1, 0), 0);
+    if (out != nullptr) leave += WithoutPadding(out);
+  }
+  terminal_signals::SetSuspendBytes(leave, Capability("smcup") + Capability("smkx"));
 }
 
 // ---------------------------------------------------------------------------
@@ -238,19 +362,17 @@ struct Input {
 struct TerminalBackend::State {
   SCREEN* screen = nullptr;
   // Keys are read from a pad that is never written: reading from a window
-  // would refresh it, and only present() may paint.
+  // would refresh it. Curses draws nothing; the encoder does.
   WINDOW* input = nullptr;
   bool open = false;
   Palette palette = Palette::kMonochrome;
+  std::optional<terminal_detail::ScreenEncoder> encoder;
 
   // The last screen the program presented, kept for redrawing after a
-  // resize; `drawn` is what stands in the curses window now.
+  // resize or a return from Ctrl-Z.
   std::array<uint16_t, kShownCells> presented{};
-  std::array<uint16_t, kShownCells> drawn{};
   bool have_presented = false;
-  bool drawn_valid = false;
   Console cursor;
-  int shown_cursor = -1;  // curs_set state sent last
 
   bool too_small = false;
   int top = 0;
@@ -268,16 +390,10 @@ struct TerminalBackend::State {
   bool fit_to_terminal();
   void define_keypad();
   std::optional<Key> key_of_code(int code) const;
-  short pair_of(const CellLook& look) const {
-    return static_cast<short>(palette == Palette::kMonochrome ? 0 : ColourPairOf(look, palette));
-  }
-  void layout(bool after_resize);
-  void draw_cells();
-  void draw_cell(int index, uint16_t cell);
-  void draw_size_message();
-  void place_cursor();
-  void set_cursor_shown(bool shown);
-  void update();
+  // Everything painted anew: at the start, after a resize or Ctrl-Z.
+  void layout();
+  void show();
+  std::vector<ShownCell> size_message() const;
 
   Input next_input(int timeout_ms);
   // Hands out the keys that came; true if anything at all came.
@@ -323,9 +439,11 @@ bool TerminalBackend::State::start(std::string& error) {
   terminal_signals::SetRestoreBytes(RestoreBytes());
   set_input_modes();
   set_up_colours();
-  set_cursor_shown(false);
+  // Curses has set the terminal's modes up (alternate screen, keypad);
+  // the screen is ours to draw.
+  encoder.emplace(ReadCapabilities(palette));
   fit_to_terminal();
-  layout(false);
+  layout();
   return true;
 }
 
@@ -362,23 +480,6 @@ void TerminalBackend::State::set_up_colours() {
       palette = Palette::kEight;
     }
   }
-  if (palette != Palette::kMonochrome) {
-    const int colours = palette == Palette::kSixteen ? 16 : 8;
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < colours; ++fg) {
-        const int pair = ColourPairOf(CellLook{.fg = fg, .bg = bg}, palette);
-        if (pair != 0) {
-          init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
-        }
-      }
-    }
-  }
-  // Around the 80 x 25 screen and under the size message: black.
-  const CellLook black = terminal_detail::LookOf(0x00, palette);
-  cchar_t blank;
-  const wchar_t space[] = {L' ', L'\0'};
-  setcchar(&blank, space, A_NORMAL, pair_of(black), nullptr);
-  wbkgrndset(stdscr, &blank);
 }
 
 bool TerminalBackend::State::fit_to_terminal() {
@@ -417,93 +518,82 @@ std::optional<Key> TerminalBackend::State::key_of_code(int code) const {
   return KeyOfCode(code);
 }
 
-void TerminalBackend::State::set_cursor_shown(bool shown) {
-  const int want = shown ? 1 : 0;
-  if (shown_cursor == want) return;
-  curs_set(want);
-  leaveok(stdscr, shown ? FALSE : TRUE);
-  shown_cursor = want;
-}
-
-void TerminalBackend::State::layout(bool after_resize) {
+void TerminalBackend::State::layout() {
   too_small = COLS < kColumns || LINES < kScreenRows;
   top = std::max(0, (LINES - kScreenRows) / 2);
   left = std::max(0, (COLS - kColumns) / 2);
-  werase(stdscr);
-  drawn_valid = false;
-  if (too_small) {
-    draw_size_message();
-  } else if (have_presented) {
-    draw_cells();
-  }
-  // After a resize the terminal may hold anything; paint every cell anew.
-  if (after_resize) clearok(curscr, TRUE);
-  update();
+  PrepareSuspendBytes(LINES);
+  // The terminal may hold anything now; every cell is painted anew.
+  encoder->reset(COLS, LINES);
+  if (too_small || have_presented) show();
 }
 
-void TerminalBackend::State::draw_size_message() {
-  const std::wstring size = std::to_wstring(COLS) + L"×" + std::to_wstring(LINES);
-  const std::wstring words[] = {L"Нужно",  L"окно",     L"терминала", L"не", L"меньше", L"80×25,",
-                                L"сейчас", size + L".", L"F10",       L"-",  L"выход."};
+namespace {
+
+// Where (row, col) of the terminal is in a frame of the whole terminal.
+size_t CellOfTerminal(int row, int col) {
+  return static_cast<size_t>(row) * static_cast<size_t>(COLS) + static_cast<size_t>(col);
+}
+
+}  // namespace
+
+std::vector<ShownCell> TerminalBackend::State::size_message() const {
+  const ShownCell black{U' ', terminal_detail::LookOf(0x00, palette)};
+  std::vector<ShownCell> frame(static_cast<size_t>(COLS) * static_cast<size_t>(LINES), black);
+  const std::u32string size = [] {
+    std::u32string out;
+    for (const char c : std::to_string(COLS)) out += static_cast<char32_t>(c);
+    out += U'×';
+    for (const char c : std::to_string(LINES)) out += static_cast<char32_t>(c);
+    return out;
+  }();
+  const std::u32string words[] = {U"Нужно",  U"окно",     U"терминала", U"не", U"меньше", U"80×25,",
+                                  U"сейчас", size + U".", U"F10",       U"-",  U"выход."};
   // Wrapped at word boundaries to whatever width there is.
-  std::vector<std::wstring> lines(1);
+  std::vector<std::u32string> lines(1);
   for (const auto& word : words) {
-    std::wstring& line = lines.back();
+    std::u32string& line = lines.back();
     if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > COLS) {
       lines.emplace_back(word);
     } else {
-      line += (line.empty() ? L"" : L" ") + word;
+      line += (line.empty() ? U"" : U" ") + word;
     }
   }
   const int first = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
   const CellLook look = terminal_detail::LookOf(0x0F, palette);
-  const short pair = pair_of(look);
-  wattr_set(stdscr, look.bold ? A_BOLD : A_NORMAL, pair, nullptr);
   for (size_t i = 0; i < lines.size() && first + static_cast<int>(i) < LINES; ++i) {
-    const int width = static_cast<int>(lines[i].size());
-    mvwaddnwstr(stdscr, first + static_cast<int>(i), std::max(0, (COLS - width) / 2),
-                lines[i].c_str(), std::min(width, COLS));
+    const int width = std::min(static_cast<int>(lines[i].size()), COLS);
+    const int from = std::max(0, (COLS - width) / 2);
+    for (int x = 0; x < width; ++x) {
+      frame[CellOfTerminal(first + static_cast<int>(i), from + x)] =
+          ShownCell{lines[i][static_cast<size_t>(x)], look};
+    }
   }
-  wattr_set(stdscr, A_NORMAL, 0, nullptr);
+  return frame;
 }
 
-void TerminalBackend::State::draw_cell(int index, uint16_t cell) {
-  const CellLook look = terminal_detail::LookOf(static_cast<uint8_t>(cell >> 8), palette);
-  attr_t attrs = A_NORMAL;
-  if (look.bold) attrs |= A_BOLD;
-  if (look.dim) attrs |= A_DIM;
-  if (look.blink) attrs |= A_BLINK;
-  if (look.reverse) attrs |= A_REVERSE;
-  const wchar_t text[] = {
-      look.blank ? L' ' : static_cast<wchar_t>(Cp866ToUnicode(static_cast<uint8_t>(cell & 0xFF))),
-      L'\0'};
-  cchar_t shown;
-  setcchar(&shown, text, attrs, pair_of(look), nullptr);
-  // The bottom-right cell reports an error (the cursor cannot move on), yet
-  // is written.
-  mvwadd_wch(stdscr, top + index / kColumns, left + index % kColumns, &shown);
-}
-
-void TerminalBackend::State::draw_cells() {
-  for (int i = 0; i < kShownCells; ++i) {
-    if (drawn_valid && drawn[i] == presented[i]) continue;
-    draw_cell(i, presented[i]);
-    drawn[i] = presented[i];
+void TerminalBackend::State::show() {
+  terminal_detail::CursorWish wish;
+  std::vector<ShownCell> frame;
+  if (too_small) {
+    frame = size_message();
+  } else {
+    // Around the 80 x 25 screen: black.
+    const ShownCell black{U' ', terminal_detail::LookOf(0x00, palette)};
+    frame.assign(static_cast<size_t>(COLS) * static_cast<size_t>(LINES), black);
+    for (int i = 0; i < kShownCells; ++i) {
+      const uint16_t cell = presented[static_cast<size_t>(i)];
+      const CellLook look = terminal_detail::LookOf(static_cast<uint8_t>(cell >> 8), palette);
+      const char32_t ch = look.blank ? U' ' : Cp866ToUnicode(static_cast<uint8_t>(cell & 0xFF));
+      frame[CellOfTerminal(top + i / kColumns, left + i % kColumns)] = ShownCell{ch, look};
+    }
+    wish.visible = cursor.cursor_visible && cursor.row >= 1 && cursor.row <= kScreenRows &&
+                   cursor.col >= 1 && cursor.col <= kColumns;
+    wish.row = top + cursor.row - 1;
+    wish.col = left + cursor.col - 1;
   }
-  drawn_valid = true;
-}
-
-void TerminalBackend::State::place_cursor() {
-  const bool shown = !too_small && cursor.cursor_visible && cursor.row >= 1 &&
-                     cursor.row <= kScreenRows && cursor.col >= 1 && cursor.col <= kColumns;
-  if (shown) wmove(stdscr, top + cursor.row - 1, left + cursor.col - 1);
-  set_cursor_shown(shown);
-}
-
-void TerminalBackend::State::update() {
-  place_cursor();
-  wnoutrefresh(stdscr);
-  doupdate();
+  // One write per frame.
+  WriteFrame(encoder->encode(frame, wish));
 }
 
 Input TerminalBackend::State::next_input(int timeout_ms) {
@@ -546,7 +636,7 @@ bool TerminalBackend::State::drain(std::deque<Key>& out) {
 }
 
 void TerminalBackend::State::refit(bool resized) {
-  if (fit_to_terminal() || resized) layout(true);
+  if (fit_to_terminal() || resized) layout();
 }
 
 TerminalBackend::State::Wake TerminalBackend::State::wait_for_input(int timeout_ms,
@@ -584,9 +674,12 @@ void TerminalBackend::present(const DisplayMemory& memory, const Console& cursor
   std::copy_n(memory.cell.begin(), kShownCells, s.presented.begin());
   s.cursor = cursor;
   s.have_presented = true;
+  if (terminal_signals::TakeResume()) {
+    s.refit(true);  // paints this frame in full
+    return;
+  }
   if (s.too_small) return;
-  s.draw_cells();
-  s.update();
+  s.show();
 }
 
 void TerminalBackend::read_keys(std::deque<Key>& out, int timeout_ms) {
@@ -604,7 +697,8 @@ void TerminalBackend::read_keys(std::deque<Key>& out, int timeout_ms) {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
   State::Wake woken = State::Wake::kTimeout;
   for (;;) {
-    const bool resized = terminal_signals::TakeResize();
+    // Back from Ctrl-Z the terminal may hold anything.
+    const bool resized = terminal_signals::TakeResize() | terminal_signals::TakeResume();
     if (resized || woken == State::Wake::kSignal) s.refit(resized);
     const bool came = s.drain(out);
     // Input was announced, yet none came and the kernel holds none: the
@@ -624,7 +718,9 @@ void TerminalBackend::read_keys(std::deque<Key>& out, int timeout_ms) {
 }
 
 void TerminalBackend::beep() {
-  if (state_->open) ::beep();
+  if (!state_->open) return;
+  // Not curses' beep, which also resets the colours behind the encoder's back.
+  WriteFrame(HasCapability("bel") ? Capability("bel") : Capability("flash"));
 }
 
 void TerminalBackend::pace(std::chrono::microseconds delay) {
@@ -636,23 +732,21 @@ void TerminalBackend::close(std::string_view utf8) {
   State& s = *state_;
   if (!s.open) return;
   s.open = false;
+  // Frames leave the terminal in their last colours; the shell gets its own.
+  std::string reset = Capability("sgr0") + Capability("op") + Capability("cnorm");
   if (!HasCapability("rmcup")) {
     // No alternate screen to leave: our screen would stay behind the text.
-    cchar_t blank;
-    const wchar_t space[] = {L' ', L'\0'};
-    setcchar(&blank, space, A_NORMAL, 0, nullptr);
-    wbkgrndset(stdscr, &blank);
-    werase(stdscr);
-    wnoutrefresh(stdscr);
-    doupdate();
+    reset += Capability("clear");
   }
-  endwin();  // modes, cursor and the normal screen come back
+  terminal_signals::WriteAll(STDOUT_FILENO, reset.data(), reset.size(), kCloseWriteLimitMs);
+  endwin();  // modes, keypad and the normal screen come back
   terminal_signals::ForgetRestore();
   terminal_signals::Uninstall();
   delwin(s.input);
   s.input = nullptr;
   delscreen(s.screen);
   s.screen = nullptr;
+  s.encoder.reset();
   terminal_signals::WriteAll(STDOUT_FILENO, utf8.data(), utf8.size(), kCloseWriteLimitMs);
 }
 

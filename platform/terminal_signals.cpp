@@ -26,6 +26,16 @@ struct Restore {
 Restore restore;
 volatile sig_atomic_t resized = 0;
 
+struct Suspend {
+  std::array<char, kRestoreCapacity> leave{};
+  volatile sig_atomic_t leave_length = 0;
+  std::array<char, kRestoreCapacity> back{};
+  volatile sig_atomic_t back_length = 0;
+};
+
+Suspend suspend;
+volatile sig_atomic_t resumed = 0;
+
 // Long enough for a terminal that is merely slow to take a few dozen
 // bytes; short enough that a kill never seems to hang.
 constexpr int kSignalWriteLimitMs = 200;
@@ -59,6 +69,34 @@ extern "C" void OnCrashSignal(int sig) {
 }
 
 extern "C" void OnResize(int) { resized = 1; }
+
+extern "C" void OnSuspend(int) {
+  const int saved_errno = errno;
+  termios program{};
+  const bool have_program = tcgetattr(STDIN_FILENO, &program) == 0;
+  WriteAll(STDOUT_FILENO, suspend.leave.data(), static_cast<size_t>(suspend.leave_length),
+           kSignalWriteLimitMs);
+  if (restore.have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &restore.saved);
+  // Stopped the way the signal would have stopped us; fg goes on below.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigset_t before;
+  sigprocmask(SIG_UNBLOCK, &tstp, &before);
+  raise(SIGTSTP);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (have_program) tcsetattr(STDIN_FILENO, TCSADRAIN, &program);
+  WriteAll(STDOUT_FILENO, suspend.back.data(), static_cast<size_t>(suspend.back_length),
+           kSignalWriteLimitMs);
+  resumed = 1;
+  errno = saved_errno;
+}
 
 }  // namespace
 
@@ -126,6 +164,9 @@ void Install() {
   // Ours rather than the terminal library's, so that a size too large for
   // it never reaches it.
   install(SIGWINCH, OnResize, SA_RESTART, false);
+  // Ours too: the screen is drawn without the library, which would not know
+  // the colours to reset.
+  install(SIGTSTP, OnSuspend, SA_RESTART, true);
 }
 
 void Uninstall() {
@@ -133,13 +174,32 @@ void Uninstall() {
     struct sigaction old {};
     sigaction(sig, nullptr, &old);
     if (old.sa_handler == OnEndingSignal || old.sa_handler == OnCrashSignal ||
-        old.sa_handler == OnResize) {
+        old.sa_handler == OnResize || old.sa_handler == OnSuspend) {
       signal(sig, SIG_DFL);
     }
   };
   for (const int sig : kEndingSignals) reset(sig);
   for (const int sig : kCrashSignals) reset(sig);
   reset(SIGWINCH);
+  reset(SIGTSTP);
+}
+
+void SetSuspendBytes(std::string_view leave, std::string_view back) {
+  auto keep = [](std::array<char, kRestoreCapacity>& into, volatile sig_atomic_t& length,
+                 std::string_view bytes) {
+    length = 0;
+    const size_t n = std::min(bytes.size(), into.size());
+    std::memcpy(into.data(), bytes.data(), n);
+    length = static_cast<sig_atomic_t>(n);
+  };
+  keep(suspend.leave, suspend.leave_length, leave);
+  keep(suspend.back, suspend.back_length, back);
+}
+
+bool TakeResume() {
+  if (resumed == 0) return false;
+  resumed = 0;
+  return true;
 }
 
 bool TakeResize() {

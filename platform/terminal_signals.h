@@ -27,13 +27,22 @@ void ForgetRestore();
 
 // Ending signals (SIGINT, SIGTERM, SIGHUP) exit with 128 + the signal after
 // the terminal is put back; crash signals put it back and then end the
-// program as they would have. A resize is noted for TakeResize. Signals
-// ignored by whoever started the program stay ignored.
+// program as they would have. A resize is noted for TakeResize, a return
+// from Ctrl-Z for TakeResume. Signals ignored by whoever started the
+// program stay ignored.
 void Install();
 void Uninstall();
 
 // Whether the terminal changed size since the last call.
 bool TakeResize();
+
+// Ctrl-Z: `leave` gives the terminal to the shell (colours, cursor, screen
+// modes) before the program stops, `back` takes it again after fg (at most
+// kRestoreCapacity bytes each).
+void SetSuspendBytes(std::string_view leave, std::string_view back);
+// Whether the program came back from Ctrl-Z since the last call: the
+// terminal may hold anything.
+bool TakeResume();
 
 // The terminal is gone: put back what can be put back and exit as a
 // hang-up does, 128 + SIGHUP.

@@ -28,7 +28,26 @@ except ImportError:  # Debian's python3-pyte; the tests that need it say so
 PYTE_COLOURS = {"black": 0, "red": 1, "green": 2, "brown": 3, "blue": 4,
                 "magenta": 5, "cyan": 6, "white": 7}
 
-class RenderedScreen(pyte.Screen if pyte else object):
+class Repeating:
+    """REP (CSI n b), which xterm's terminfo entry offers: the character
+    drawn last, n more times. pyte does not know it."""
+
+    def draw(self, data):
+        super().draw(data)
+        if data:
+            self.last_drawn = data[-1]
+
+    def repeat_last(self, count=None, *args, **kwargs):
+        last = getattr(self, "last_drawn", None)
+        if last is not None:
+            self.draw(last * max(count or 1, 1))
+
+
+class RepeatingScreen(Repeating, pyte.Screen if pyte else object):
+    """pyte's own screen, with REP."""
+
+
+class RenderedScreen(Repeating, pyte.Screen if pyte else object):
     """pyte's screen, counting the sequences it had to skip: anything it
     does not know would make its picture untrustworthy."""
 
@@ -73,8 +92,14 @@ if pyte:
     class RenderingStream(pyte.ByteStream):
         # Window operations (the title stack) and the keypad modes change
         # nothing on the screen; pyte does not know them.
-        csi = {**pyte.ByteStream.csi, "t": "no_change"}
+        csi = {**pyte.ByteStream.csi, "t": "no_change", "b": "repeat_last"}
         escape = {**pyte.ByteStream.escape, "=": "no_change", ">": "no_change"}
+
+    class RepeatingStream(pyte.ByteStream):
+        """pyte's own stream, with REP."""
+        csi = {**pyte.ByteStream.csi, "b": "repeat_last"}
+else:
+    RenderingStream = RepeatingStream = None
 
 
 def screen_of(rendered, top=0, left=0, height=None, width=None, erased_unknown=False):

@@ -16,10 +16,9 @@ MENU = (15, 5)  # white on magenta
 
 
 def menu_bar_row(screen, top=1, left=1):
-    """The row of the main menu (10 to 15) that holds the highlight bar."""
-    rows = [r for r in range(11, 15)
-            if (screen.cell(top + r - 1, left + 19).fg, screen.cell(top + r - 1, left + 19).bg)
-            == BAR]
+    """The row of the main menu (10 to 15) that holds the highlight bar:
+    its ground, since the cell looked at is a blank."""
+    rows = [r for r in range(11, 15) if screen.cell(top + r - 1, left + 19).bg == BAR[1]]
     return rows[0] if len(rows) == 1 else None
 
 
@@ -31,7 +30,8 @@ class MainMenu(EndToEndTest):
         self.assertEqual(cursor, "0", "the cursor stays hidden")
         pane.keys("Down")
         screen = pane.wait_for(lambda s: menu_bar_row(s) == 12)
-        self.assertEqual((screen.cell(11, 20).fg, screen.cell(11, 20).bg), MENU)
+        self.assertEqual(screen.cell(11, 20).bg, MENU[1])
+        self.assertEqual((screen.cell(11, 24).fg, screen.cell(11, 24).bg), MENU)
         pane.keys("Up")
         self.assert_shows(pane, "shell_main_menu")
 
@@ -316,14 +316,36 @@ class WithoutTerminal(EndToEndTest):
 
 
 class Suspend(EndToEndTest):
+    def assert_shell_colours(self, screen):
+        """The shell writes in its own colours, not in the program's last."""
+        stopped = [row for row in screen.rows if "Stopped" in "".join(c.ch for c in row)][0]
+        self.assertEqual({(c.fg, c.bg, c.bold) for c in stopped if c.ch != " "},
+                         {(None, None, False)})
+
+    def test_ctrl_z_without_an_alternate_screen(self):
+        # The Linux console has none: the program's screen stays, the shell
+        # goes on below it in its own colours, fg paints the screen again.
+        pane = self.open_shell("linux")
+        pane.literal(f"{PROGRAM}\n")
+        self.assert_shows(pane, "shell_main_menu", colours=8)
+        pane.raw(b"\x1a")
+        screen = pane.wait_for(lambda s: "Stopped" in str(s), what="the stopped job")
+        self.assert_shell_colours(screen)
+        pane.literal("fg\n")
+        self.assert_shows(pane, "shell_main_menu", colours=8)
+        pane.raw(b"\x1b[21~")  # F10 as the Linux console sends it
+        pane.wait_for(lambda s: CREDIT_LINE in s.lines(), what="the credit line")
+
     def test_ctrl_z_gives_the_shell_back_and_fg_redraws(self):
         pane = self.start_from_shell("xterm-256color")
         self.assert_shows(pane, "shell_main_menu")
         pane.keys("Down")
         pane.wait_for(lambda s: menu_bar_row(s) == 12)
 
-        _, screen = self.suspend_and_resume(pane, lambda s: menu_bar_row(s) == 12,
-                                            what="the menu after fg")
+        stopped, screen = self.suspend_and_resume(pane, lambda s: menu_bar_row(s) == 12,
+                                                  what="the menu after fg")
+        self.assertFalse(any(c.bg == 4 for row in stopped.rows for c in row))
+        self.assert_shell_colours(stopped)
         self.assertEqual(screen.text(1, 1, 13), "  F1-ПОМОЩЬ  ")
 
         pane.keys("Up")  # keys work again

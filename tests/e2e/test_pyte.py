@@ -91,6 +91,28 @@ class ByteStream(PyteTest):
                 self.assertEqual(p.wait(), 0)
 
 
+class Resets(PyteTest):
+    TERM = "xterm-256color"
+
+    def test_updates_leave_the_colours_set_and_the_exit_gives_them_back(self):
+        p = self.start(self.TERM)
+        self.assert_shows(p, "shell_main_menu", self.TERM)
+        before = len(p.output)
+        self.send(p, DOWN, UP, F5, ESC)
+        self.assert_shows(p, "shell_main_menu", self.TERM)
+        updates = bytes(p.output[before:])
+        self.assertGreater(len(updates), 0)
+        # Sixteen colours need no attribute, so nothing ever needs a reset.
+        for reset in (b"\x1b[m", b"\x1b[0m", b"\x1b[39;49m", b"\x1b(B"):
+            self.assertNotIn(reset, updates)
+        self.send(p, F10)
+        self.assertEqual(p.wait(), 0)
+        attrs = p.screen.cursor.attrs
+        self.assertEqual((attrs.fg, attrs.bg, attrs.bold, attrs.reverse),
+                         ("default", "default", False, False))
+        self.assertFalse(p.cursor_hidden())
+
+
 class RandomInput(PyteTest):
     TERM = "xterm-256color"
 

@@ -15,7 +15,7 @@ import unittest
 
 from base import PROGRAM, REPORT, EndToEndTest
 from keys import sequence
-from ptyterm import pyte, screen_of
+from ptyterm import RepeatingScreen, RepeatingStream, pyte, screen_of
 from screens import golden_differences, golden
 
 F10, DOWN = (sequence(name, "xterm-256color") for name in ("F10", "Down"))
@@ -142,8 +142,8 @@ class HugeSizes(PtyTest):
     def assert_centred(self, output, width, height):
         """The menu screen whole in what `output` draws on a terminal of
         that size, centred where curses can reach, and nothing else."""
-        big = pyte.Screen(width, height)
-        pyte.ByteStream(big).feed(bytes(output))
+        big = RepeatingScreen(width, height)
+        RepeatingStream(big).feed(bytes(output))
         lines = big.display
         rows = [r for r, line in enumerate(lines) if "F1-ПОМОЩЬ" in line]
         self.assertEqual(len(rows), 1, "the title line once")

@@ -194,7 +194,7 @@ class SourceForm(SessionTest):
         s.enter("100")
         # The dialog comes back on "Изменить", the item chosen last.
         screen = s.wait(lambda sc: sc.text(21, 53, 8) == "Изменить" and
-                        (sc.cell(21, 45).fg, sc.cell(21, 45).bg) == look(0, 7)[:2],
+                        sc.cell(21, 45).bg == look(0, 7)[1],
                         "the check dialog on its second item")
         s.check_cell(screen, 15, 16, "║   100   ║   0.5   │  1.2    ║   3     │   4.5    ║")
 
@@ -203,7 +203,7 @@ class SourceForm(SessionTest):
         screen = s.wait(lambda sc: sc.text(15, 16, 52) == "║   ▄     ║" + SOURCE_EMPTY_ROW[11:]
                         and sc.text(20, 50, 15) == "               ", "the fresh form")
         s.enter("100", "1", "1", "2", "1")
-        screen = s.wait(lambda sc: (sc.cell(22, 45).fg, sc.cell(22, 45).bg) == look(0, 7)[:2],
+        screen = s.wait(lambda sc: sc.cell(22, 45).bg == look(0, 7)[1],
                         "the check dialog on its third item")
         s.check_cell(screen, 22, 50, " Повторить ввод")
         s.press("Up", "Up", "Enter")
@@ -249,7 +249,7 @@ class LoadForm(SessionTest):
         s.enter("", "", "")  # circuit Z2 absent
 
         # The first dialog opens on "Изменить": Enter asks for a branch.
-        s.wait(lambda sc: (sc.cell(21, 45).fg, sc.cell(21, 45).bg) == look(0, 7)[:2],
+        s.wait(lambda sc: sc.cell(21, 45).bg == look(0, 7)[1],
                "the check dialog on its second item")
         s.press("Enter")
         s.enter("3")
@@ -260,7 +260,7 @@ class LoadForm(SessionTest):
         screen = s.wait(lambda sc: sc.text(12, 22, 2) == "▄ ", "Z1 to be typed again")
         s.check_cell(screen, 12, 18, "║   ▄     " + LOAD_EMPTY_ROW[10:])  # the 0.1 is gone
         s.enter("10", "", "")
-        s.wait(lambda sc: (sc.cell(21, 45).fg, sc.cell(21, 45).bg) == look(0, 7)[:2],
+        s.wait(lambda sc: sc.cell(21, 45).bg == look(0, 7)[1],
                "the check dialog on its second item")
         s.press("Down", "Enter")  # repeat the input
         s.wait(lambda sc: sc.text(12, 18, 51) == "║   ▄     " + LOAD_EMPTY_ROW[10:] and
@@ -275,7 +275,7 @@ class LoadForm(SessionTest):
         s.wait(lambda sc: sc.text(14, 18, 51) == "║   ▄     " + LOAD_EMPTY_ROW[10:],
                "Z2 to be typed again")
         s.enter("", "", "")
-        s.wait(lambda sc: (sc.cell(21, 45).fg, sc.cell(21, 45).bg) == look(0, 7)[:2],
+        s.wait(lambda sc: sc.cell(21, 45).bg == look(0, 7)[1],
                "the check dialog on its second item")
         s.press("Up", "Enter")
         s.shows("shell_main_menu")
@@ -304,7 +304,7 @@ def enter_worked_example(s):
     s.shows("shell_main_menu")
     s.press("Down", "Enter")
     s.enter("10", "", "", "", "", "")
-    screen = s.wait(lambda sc: (sc.cell(21, 45).fg, sc.cell(21, 45).bg) == look(0, 7)[:2],
+    screen = s.wait(lambda sc: sc.cell(21, 45).bg == look(0, 7)[1],
                     "the load check dialog")
     s.check_cell(screen, 12, 18, "║   10    │         │         │         │         ║")
     s.check_cell(screen, 14, 18, "║         │         │         │         │         ║")
