@@ -5,7 +5,9 @@
 #include <array>
 #include <cctype>
 #include <map>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/circuit_input.h"
@@ -20,20 +22,42 @@ namespace {
 enum Column { kVariant, kEmf, kLine, kNeutral, kZ1, kZ2, kColumnCount };
 constexpr const char* kColumnNames[kColumnCount] = {"variant", "emf", "line", "neutral", "z1", "z2"};
 
+// The bytes of the UTF-8 sequence that `lead` begins; 0 for a byte that
+// begins none.
+size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6) return 2;
+  if ((lead >> 4) == 0xE) return 3;
+  if ((lead >> 3) == 0x1E) return 4;
+  return 0;
+}
+
+bool AreContinuations(const std::string& s, size_t from, size_t to) {
+  for (size_t k = from; k < to; ++k) {
+    if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+// Whether a sequence of `len` bytes that begins `lead`, `second` is the
+// shortest form of a Unicode scalar value: not overlong, no surrogate,
+// nothing beyond U+10FFFF.
+bool IsShortestForm(size_t len, unsigned char lead, unsigned char second) {
+  switch (len) {
+    case 2: return lead >= 0xC2;
+    case 3: return !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second > 0x9F);
+    case 4: return !(lead == 0xF0 && second < 0x90) && lead <= 0xF4 && !(lead == 0xF4 && second > 0x8F);
+    default: return true;
+  }
+}
+
 bool IsUtf8(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    // Overlong forms and values beyond Unicode.
-    const unsigned char d = static_cast<unsigned char>(len > 1 ? s[i + 1] : 0);
-    if ((len == 2 && c < 0xC2) || (len == 3 && c == 0xE0 && d < 0xA0) || (len == 4 && c == 0xF0 && d < 0x90) ||
-        (len == 4 && (c > 0xF4 || (c == 0xF4 && d > 0x8F))) || (len == 3 && c == 0xED && d > 0x9F)) {
-      return false;
-    }
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const size_t len = SequenceLength(lead);
+    if (len == 0 || i + len > s.size() || !AreContinuations(s, i + 1, i + len)) return false;
+    const auto second = static_cast<unsigned char>(len > 1 ? s[i + 1] : 0);
+    if (!IsShortestForm(len, lead, second)) return false;
     i += len;
   }
   return true;
@@ -71,14 +95,29 @@ std::string PercentEncode(const std::string& name) {
   return out;
 }
 
+// The values of one row of the entry forms, "1,0.5".
+template <typename Values>
+void AppendList(std::string& out, const Values& values) {
+  bool first = true;
+  for (const float v : values) {
+    if (!first) out += ',';
+    out += FloatText(v);
+    first = false;
+  }
+}
+
 std::string CircuitSummary(const Circuit& c) {
-  auto list = [](const auto& values) {
-    std::string s;
-    for (const float v : values) s += (s.empty() ? "" : ",") + FloatText(v);
-    return s;
-  };
-  return "E " + FloatText(c.emf) + "; line " + list(c.line) + "; neutral " + list(c.neutral) + "; z1 " +
-         list(c.z1) + "; z2 " + list(c.z2);
+  std::string s = "E ";
+  s += FloatText(c.emf);
+  s += "; line ";
+  AppendList(s, c.line);
+  s += "; neutral ";
+  AppendList(s, c.neutral);
+  s += "; z1 ";
+  AppendList(s, c.z1);
+  s += "; z2 ";
+  AppendList(s, c.z2);
+  return s;
 }
 
 // The files of one variant; false, with `error` naming the file, on the
@@ -99,6 +138,38 @@ bool WriteVariant(const Options& o, const Variant& v, std::string& error) {
   return WriteFileAtomic(InFolder(dir, "report.html"), HtmlReport(v.circuit, s, o.beta_rows, "Вариант " + v.name), error);
 }
 
+// One variant's row of the index: its circuit and links to its files, or
+// why it has none.
+std::string IndexRow(const Variant& v) {
+  std::string h = "<tr><td>";
+  h += HtmlEscape(v.name);
+  h += "</td><td>";
+  h += std::to_string(v.line);
+  h += "</td>";
+  if (!v.error.empty()) {
+    h += "<td class=\"error\" colspan=\"2\">";
+    h += HtmlEscape(v.error);
+    return h + "</td></tr>\n";
+  }
+  h += "<td>";
+  h += HtmlEscape(CircuitSummary(v.circuit));
+  h += "</td><td>";
+  const std::string folder = PercentEncode(v.name);
+  const std::pair<const char*, const char*> links[] = {
+      {"report.html", "отчёт"}, {"tables.txt", "txt"}, {"tables.csv", "csv"}, {"tables.json", "json"}};
+  for (size_t i = 0; i < std::size(links); ++i) {
+    if (i > 0) h += " · ";
+    h += "<a href=\"";
+    h += folder;
+    h += '/';
+    h += links[i].first;
+    h += "\">";
+    h += links[i].second;
+    h += "</a>";
+  }
+  return h + "</td></tr>\n";
+}
+
 std::string IndexPage(const Options& o, const std::vector<Variant>& variants) {
   std::string h =
       "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>Варианты</title>\n"
@@ -106,96 +177,104 @@ std::string IndexPage(const Options& o, const std::vector<Variant>& variants) {
       "table { border-collapse: collapse; } th, td { border: 0.5pt solid #555; padding: 1mm 2.5mm; "
       "text-align: left; }\ntd.error { color: #a00; }</style>\n</head>\n<body>\n<h1>Варианты: " +
       HtmlEscape(o.batch_file) + "</h1>\n<table>\n<tr><th>Вариант</th><th>Строка</th><th>Схема</th><th>Файлы</th></tr>\n";
-  for (const auto& v : variants) {
-    h += "<tr><td>" + HtmlEscape(v.name) + "</td><td>" + std::to_string(v.line) + "</td>";
-    if (!v.error.empty()) {
-      h += "<td class=\"error\" colspan=\"2\">" + HtmlEscape(v.error) + "</td></tr>\n";
-      continue;
-    }
-    const std::string link = PercentEncode(v.name) + "/";
-    h += "<td>" + HtmlEscape(CircuitSummary(v.circuit)) + "</td><td><a href=\"" + link +
-         "report.html\">отчёт</a> · <a href=\"" + link + "tables.txt\">txt</a> · <a href=\"" + link +
-         "tables.csv\">csv</a> · <a href=\"" + link + "tables.json\">json</a></td></tr>\n";
-  }
+  for (const auto& v : variants) h += IndexRow(v);
   return h + "</table>\n</body>\n</html>\n";
 }
 
-}  // namespace
+// Splits CSV text into records, a record at a time: fields apart at the
+// separator, quoted ones with "" for a quote and line ends inside, the
+// lines counted for the messages.
+class CsvReader {
+ public:
+  CsvReader(const std::string& text, char separator) : text_(text), separator_(separator) {}
+  bool done() const { return i_ >= text_.size(); }
 
-bool ReadCsvRecords(const std::string& text, char separator, std::vector<CsvRecord>& records,
-                    std::string& error) {
-  records.clear();
-  size_t i = 0;
-  int line = 1;
-  while (i < text.size()) {
-    CsvRecord record;
-    record.line = line;
-    std::string field;
-    bool any = false;  // a record with one empty field is a blank line
+  // The record that begins here; `blank` if it is one empty field, an
+  // empty line.
+  bool next(CsvRecord& record, bool& blank, std::string& error) {
+    record.line = line_;
+    bool any = false;
     for (;;) {
-      if (i < text.size() && text[i] == '"') {
+      std::string field;
+      if (at('"')) {
         any = true;
-        const int opened = line;
-        ++i;
-        for (;;) {
-          if (i >= text.size()) {
-            error = "line " + std::to_string(opened) + ": a quote is opened and not closed";
-            return false;
-          }
-          if (text[i] == '"') {
-            if (i + 1 < text.size() && text[i + 1] == '"') {
-              field += '"';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          line += text[i] == '\n';
-          field += text[i++];
-        }
-        if (i < text.size() && text[i] != separator && text[i] != '\r' && text[i] != '\n') {
-          error = "line " + std::to_string(line) + ": text after a closing quote";
-          return false;
-        }
+        if (!quoted(field, error)) return false;
       }
-      while (i < text.size() && text[i] != separator && text[i] != '\n' &&
-             !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-        any = true;
-        field += text[i++];
-      }
-      record.fields.push_back(field);
-      field.clear();
-      if (i < text.size() && text[i] == separator) {
-        any = true;
-        ++i;
-        continue;
-      }
-      if (i < text.size() && text[i] == '\r') ++i;
-      if (i < text.size() && text[i] == '\n') ++i;
-      ++line;
-      break;
+      any = unquoted(field) || any;
+      record.fields.push_back(std::move(field));
+      if (!at(separator_)) break;
+      any = true;
+      ++i_;
     }
-    if (any) records.push_back(std::move(record));
+    end_line();
+    blank = !any;
+    return true;
   }
-  return true;
+
+ private:
+  bool at(char c) const { return i_ < text_.size() && text_[i_] == c; }
+  bool at_line_end() const { return at('\n') || (at('\r') && i_ + 1 < text_.size() && text_[i_ + 1] == '\n'); }
+
+  // From the opening quote to the closing one, which only the separator or
+  // a line end may follow.
+  bool quoted(std::string& field, std::string& error) {
+    const int opened = line_;
+    ++i_;
+    for (;;) {
+      if (done()) {
+        error = "line " + std::to_string(opened) + ": a quote is opened and not closed";
+        return false;
+      }
+      if (text_[i_] == '"') {
+        if (i_ + 1 < text_.size() && text_[i_ + 1] == '"') {
+          field += '"';
+          i_ += 2;
+          continue;
+        }
+        ++i_;
+        break;
+      }
+      line_ += text_[i_] == '\n';
+      field += text_[i_++];
+    }
+    if (!done() && !at(separator_) && !at('\r') && !at('\n')) {
+      error = "line " + std::to_string(line_) + ": text after a closing quote";
+      return false;
+    }
+    return true;
+  }
+
+  // Up to the separator or the line end; whether there was anything.
+  bool unquoted(std::string& field) {
+    const size_t from = i_;
+    while (!done() && !at(separator_) && !at_line_end()) field += text_[i_++];
+    return i_ > from;
+  }
+
+  void end_line() {
+    if (at('\r')) ++i_;
+    if (at('\n')) ++i_;
+    ++line_;
+  }
+
+  const std::string& text_;
+  const char separator_;
+  size_t i_ = 0;
+  int line_ = 1;
+};
+
+// ';' when the header has semicolons and no commas, as a spreadsheet that
+// writes decimal commas saves it.
+char GuessSeparator(const std::string& text) {
+  const std::string first_line = text.substr(0, text.find('\n'));
+  return first_line.find(';') != std::string::npos && first_line.find(',') == std::string::npos ? ';' : ',';
 }
 
-bool ReadVariants(const std::string& raw, std::vector<Variant>& variants, std::string& error) {
-  variants.clear();
-  const std::string text = raw.rfind("\xEF\xBB\xBF", 0) == 0 ? raw.substr(3) : raw;
-  const std::string first_line = text.substr(0, text.find('\n'));
-  const char separator =
-      first_line.find(';') != std::string::npos && first_line.find(',') == std::string::npos ? ';' : ',';
-  std::vector<CsvRecord> records;
-  if (!ReadCsvRecords(text, separator, records, error)) return false;
-  if (records.empty()) {
-    error = "no header row; it names the columns variant, emf, line, neutral, z1, z2";
-    return false;
-  }
-  std::array<int, kColumnCount> where;
+// The field each column stands in, -1 for a column left out.
+using ColumnPlaces = std::array<int, kColumnCount>;
+
+bool ReadHeader(const std::vector<std::string>& header, ColumnPlaces& where, std::string& error) {
   where.fill(-1);
-  const auto& header = records[0].fields;
   for (size_t f = 0; f < header.size(); ++f) {
     int found = -1;
     for (int c = 0; c < kColumnCount; ++c) found = header[f] == kColumnNames[c] ? c : found;
@@ -215,38 +294,79 @@ bool ReadVariants(const std::string& raw, std::vector<Variant>& variants, std::s
       return false;
     }
   }
+  return true;
+}
+
+// The circuit of a row with as many fields as the header; `e` tells the
+// first value that cannot be taken.
+void ReadCircuit(const CsvRecord& rec, const ColumnPlaces& where, Circuit& circuit, ParseError& e) {
+  auto cell = [&](int c) {
+    const int f = where[static_cast<size_t>(c)];
+    return f < 0 ? std::string() : rec.fields[static_cast<size_t>(f)];
+  };
+  std::array<float, 1> emf{};
+  const std::string z1 = cell(kZ1), z2 = cell(kZ2);
+  const bool ok = ReadList("emf", kEmfNames, cell(kEmf), emf, e) &&
+                  ReadList("line", kWireNames, cell(kLine), circuit.line, e) &&
+                  ReadList("neutral", kWireNames, cell(kNeutral), circuit.neutral, e) &&
+                  (z1.empty() || ReadList("z1", kBranchNames, z1, circuit.z1, e)) &&
+                  (z2.empty() || ReadList("z2", kBranchNames, z2, circuit.z2, e));
+  circuit.emf = emf[0];
+  if (ok) CheckCircuit(circuit, FieldNames::Columns, e);
+}
+
+// One variant from its row, with what is wrong with the row, if anything,
+// as its error; `first_line_of` keeps the names taken so far.
+Variant ReadRow(const CsvRecord& rec, size_t header_fields, const ColumnPlaces& where,
+                std::map<std::string, int>& first_line_of) {
+  Variant v;
+  v.line = rec.line;
+  ParseError e;
+  const auto name_field = static_cast<size_t>(where[kVariant]);
+  v.name = name_field < rec.fields.size() ? rec.fields[name_field] : "";
+  if (rec.fields.size() != header_fields) {
+    e.message = std::to_string(rec.fields.size()) + " fields; the header has " + std::to_string(header_fields);
+  } else if (const std::string bad = CheckVariantName(v.name); !bad.empty()) {
+    e.message = bad;
+  } else if (first_line_of.count(v.name)) {
+    e.message = "variant: '" + v.name + "' is on line " + std::to_string(first_line_of[v.name]) + " already";
+  } else {
+    ReadCircuit(rec, where, v.circuit, e);
+    first_line_of[v.name] = v.line;
+  }
+  v.error = e.message.empty() ? "" : "line " + std::to_string(v.line) + ": " + e.message;
+  return v;
+}
+
+}  // namespace
+
+bool ReadCsvRecords(const std::string& text, char separator, std::vector<CsvRecord>& records,
+                    std::string& error) {
+  records.clear();
+  CsvReader reader(text, separator);
+  while (!reader.done()) {
+    CsvRecord record;
+    bool blank = false;
+    if (!reader.next(record, blank, error)) return false;
+    if (!blank) records.push_back(std::move(record));
+  }
+  return true;
+}
+
+bool ReadVariants(const std::string& raw, std::vector<Variant>& variants, std::string& error) {
+  variants.clear();
+  const std::string text = raw.rfind("\xEF\xBB\xBF", 0) == 0 ? raw.substr(3) : raw;
+  std::vector<CsvRecord> records;
+  if (!ReadCsvRecords(text, GuessSeparator(text), records, error)) return false;
+  if (records.empty()) {
+    error = "no header row; it names the columns variant, emf, line, neutral, z1, z2";
+    return false;
+  }
+  ColumnPlaces where;
+  if (!ReadHeader(records[0].fields, where, error)) return false;
   std::map<std::string, int> first_line_of;
   for (size_t r = 1; r < records.size(); ++r) {
-    const CsvRecord& rec = records[r];
-    Variant v;
-    v.line = rec.line;
-    auto cell = [&](int c) {
-      const int f = where[static_cast<size_t>(c)];
-      return f < 0 ? std::string() : rec.fields[static_cast<size_t>(f)];
-    };
-    ParseError e;
-    const size_t name_field = static_cast<size_t>(where[kVariant]);
-    v.name = name_field < rec.fields.size() ? rec.fields[name_field] : "";
-    if (rec.fields.size() != header.size()) {
-      e.message = std::to_string(rec.fields.size()) + " fields; the header has " + std::to_string(header.size());
-    } else if (const std::string bad = CheckVariantName(v.name); !bad.empty()) {
-      e.message = bad;
-    } else if (first_line_of.count(v.name)) {
-      e.message = "variant: '" + v.name + "' is on line " + std::to_string(first_line_of[v.name]) + " already";
-    } else {
-      std::array<float, 1> emf{};
-      const std::string z1 = cell(kZ1), z2 = cell(kZ2);
-      const bool ok = ReadList("emf", kEmfNames, cell(kEmf), emf, e) &&
-                      ReadList("line", kWireNames, cell(kLine), v.circuit.line, e) &&
-                      ReadList("neutral", kWireNames, cell(kNeutral), v.circuit.neutral, e) &&
-                      (z1.empty() || ReadList("z1", kBranchNames, z1, v.circuit.z1, e)) &&
-                      (z2.empty() || ReadList("z2", kBranchNames, z2, v.circuit.z2, e));
-      v.circuit.emf = emf[0];
-      if (ok) CheckCircuit(v.circuit, FieldNames::Columns, e);
-      first_line_of[v.name] = v.line;
-    }
-    v.error = e.message.empty() ? "" : "line " + std::to_string(v.line) + ": " + e.message;
-    variants.push_back(std::move(v));
+    variants.push_back(ReadRow(records[r], records[0].fields.size(), where, first_line_of));
   }
   return true;
 }

@@ -20,7 +20,7 @@ std::string FieldName(FieldNames names, int group, int part) {
   };
   static const char* const kParts[5][4] = {
       {"E"}, {"R", "X"}, {"R", "X"}, {"R", "Xc", "XL", "Rint"}, {"R", "Xc", "XL", "Rint"}};
-  const std::string g = kGroups[static_cast<int>(names)][group];
+  std::string g = kGroups[static_cast<int>(names)][group];
   if (part < 0) return g;
   if (names == FieldNames::Json) return group == 0 ? g : g + "." + kParts[group][part];
   return g + " " + kParts[group][part];

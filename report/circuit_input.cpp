@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -38,16 +39,14 @@ std::string TypeName(const json& j) {
 bool Known(const json& object, const std::string& path, const std::vector<const char*>& fields,
            ParseError& error) {
   for (const auto& [key, value] : object.items()) {
-    bool known = false;
-    std::string names;
-    for (const char* f : fields) {
-      known = known || key == f;
-      names += (names.empty() ? "" : ", ") + std::string(f);
+    if (std::any_of(fields.begin(), fields.end(), [&key = key](const char* f) { return key == f; })) continue;
+    error.message = path + key;
+    error.message += ": unknown field; the fields here are ";
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (i > 0) error.message += ", ";
+      error.message += fields[i];
     }
-    if (!known) {
-      error.message = path + key + ": unknown field; the fields here are " + names;
-      return false;
-    }
+    return false;
   }
   return true;
 }

@@ -46,6 +46,7 @@ std::string InputTable(const Circuit& c) {
   auto branch = [](const std::array<float, 4>& z) {
     const bool absent = z[0] + z[1] + z[2] + z[3] == 0;
     std::vector<std::string> cells;
+    cells.reserve(z.size());
     for (float v : z) cells.push_back(absent ? "—" : FloatText(v));
     return cells;
   };

@@ -349,8 +349,10 @@ void Legend(Svg& svg, const std::vector<LegendEntry>& entries, double left, doub
   svg.begin_group("legend");
   svg.rect(left, top, right - left, rows * row + 10, "#fff", Stroke{"#666", 0.8, ""});
   for (size_t i = 0; i < entries.size(); ++i) {
-    const double x = left + 12 + column * static_cast<double>(i % 2);
-    const double y = top + 5 + row / 2 + row * static_cast<double>(i / 2);
+    // Two entries to a row: the whole quotient is the row, meant so.
+    const size_t row_index = i / 2, column_index = i % 2;
+    const double x = left + 12 + column * static_cast<double>(column_index);
+    const double y = top + 5 + row / 2 + row * static_cast<double>(row_index);
     svg.begin_group("legend-" + entries[i].style_name, "data-style=\"" + entries[i].style_name + "\"");
     svg.line(x, y, x + 36, y, entries[i].style.stroke());
     svg.label(x + 46, y + 4, entries[i].text, 12);
@@ -359,43 +361,51 @@ void Legend(Svg& svg, const std::vector<LegendEntry>& entries, double left, doub
   svg.end_group();
 }
 
-std::string Diagram(const DiagramSpec& d) {
-  constexpr double W = 760, H = 790;
-  constexpr double left = 80, top = 84, right = 680, bottom = 630;  // where the phasors go
-  constexpr double axes_bottom = 652;                                // labels end above the legend
-  Svg svg(W, H);
-  svg.describe(d.title, d.desc);
-  Scale sc{};
-  const Frame f = Fit(d.extent, left, top, right, bottom, sc);
-  LabelLayout layout({8, 46, W - 8, axes_bottom});
-  svg.text(W / 2, 32, d.title, 17, "middle", "font-weight=\"bold\"");
+// The page of a diagram, and the part of it the phasors are fitted into.
+constexpr double kDiagramWidth = 760, kDiagramHeight = 790;
+constexpr double kFitLeft = 80, kFitTop = 84, kFitRight = 680, kFitBottom = 630;
+constexpr double kAxesBottom = 652;  // labels end above the legend
 
-  // Axes through the origin with ticks every scale-bar length.
+// Axes through the origin with ticks every scale-bar length.
+void Axes(Svg& svg, LabelLayout& layout, const Frame& f, const Scale& sc) {
+  constexpr double W = kDiagramWidth;
   const Stroke axis{"#888", 0.9, ""};
   svg.line(20, f.oy, W - 20, f.oy, axis);
-  svg.line(f.ox, 50, f.ox, axes_bottom, axis);
+  svg.line(f.ox, 50, f.ox, kAxesBottom, axis);
   layout.line(20, f.oy, W - 20, f.oy, 2);
-  layout.line(f.ox, 50, f.ox, axes_bottom, 2);
+  layout.line(f.ox, 50, f.ox, kAxesBottom, 2);
   const double plus1_x = W - 24, plus1_y = f.oy - 6, plusj_x = f.ox + 6, plusj_y = 62;
   svg.text(plus1_x, plus1_y, "+1", 12, "end", "fill=\"#666\"");
   svg.text(plusj_x, plusj_y, "+j", 12, "start", "fill=\"#666\"");
   layout.block(TextBox(plus1_x, plus1_y, "+1", 12, "end", false));
   layout.block(TextBox(plusj_x, plusj_y, "+j", 12, "start", false));
   const double step = sc.bar_units * sc.px_per_unit;
-  if (step >= 4) {
-    for (double x = f.ox + step; x < W - 20; x += step) svg.line(x, f.oy - 3, x, f.oy + 3, axis);
-    for (double x = f.ox - step; x > 20; x -= step) svg.line(x, f.oy - 3, x, f.oy + 3, axis);
-    for (double y = f.oy + step; y < axes_bottom; y += step) svg.line(f.ox - 3, y, f.ox + 3, y, axis);
-    for (double y = f.oy - step; y > 50; y -= step) svg.line(f.ox - 3, y, f.ox + 3, y, axis);
-  }
+  if (step < 4) return;  // ticks closer than that would run together
+  for (double x = f.ox + step; x < W - 20; x += step) svg.line(x, f.oy - 3, x, f.oy + 3, axis);
+  for (double x = f.ox - step; x > 20; x -= step) svg.line(x, f.oy - 3, x, f.oy + 3, axis);
+  for (double y = f.oy + step; y < kAxesBottom; y += step) svg.line(f.ox - 3, y, f.ox + 3, y, axis);
+  for (double y = f.oy - step; y > 50; y -= step) svg.line(f.ox - 3, y, f.ox + 3, y, axis);
+}
 
-  for (const Arrow& a : d.arrows) {
-    const double x1 = f.x(a.from), y1 = f.y(a.from), x2 = f.x(a.to), y2 = f.y(a.to);
+// An arrow's ends on the page.
+struct Ends {
+  double x1, y1, x2, y2;
+  bool is_point() const { return std::hypot(x2 - x1, y2 - y1) < kZeroPx; }
+};
+
+Ends OnPage(const Frame& f, const Arrow& a) { return {f.x(a.from), f.y(a.from), f.x(a.to), f.y(a.to)}; }
+
+// The phasors in their order, each in a group that tells its ends and its
+// value; one too short to see is a dot.
+void Phasors(Svg& svg, LabelLayout& layout, const Frame& f, const std::vector<Arrow>& arrows) {
+  for (const Arrow& a : arrows) {
+    const Ends e = OnPage(f, a);
+    const auto [x1, y1, x2, y2] = e;
     const Phasor v = a.to - a.from;
     svg.begin_group(a.id, Attr("data-x1", x1) + " " + Attr("data-y1", y1) + " " + Attr("data-x2", x2) + " " +
                               Attr("data-y2", y2) + " " + Attr("data-re", v.real()) + " " +
                               Attr("data-im", v.imag()) + " data-style=\"" + a.style_name + "\"");
-    if (std::hypot(x2 - x1, y2 - y1) < kZeroPx) {
+    if (e.is_point()) {
       svg.circle(x1, y1, 3, a.style.colour, Stroke{a.style.colour, 1, ""});
       layout.block({x1 - 3, y1 - 3, x1 + 3, y1 + 3});
     } else {
@@ -406,8 +416,13 @@ std::string Diagram(const DiagramSpec& d) {
     }
     svg.end_group();
   }
+}
+
+// The star points and the origin, as dot or ring, each in a group that
+// tells its place.
+void MarkPoints(Svg& svg, LabelLayout& layout, const Frame& f, const std::vector<Point>& points) {
   // Rings before dots: where the two star points meet, the dot shows in the ring.
-  std::vector<Point> marked = d.points;
+  std::vector<Point> marked = points;
   std::stable_sort(marked.begin(), marked.end(), [](const Point& a, const Point& b) {
     return a.mark == Mark::Ring && b.mark != Mark::Ring;
   });
@@ -420,75 +435,110 @@ std::string Diagram(const DiagramSpec& d) {
     if (p.mark != Mark::None) layout.block({x - 6.5, y - 6.5, x + 6.5, y + 6.5});
     svg.end_group();
   }
+}
 
-  // Which way each label may look from a point: along none of the lines
-  // that meet there.
-  auto free_direction = [&](double x, double y) {
-    std::vector<double> dirs;
-    for (const Arrow& a : d.arrows) {
-      const double x1 = f.x(a.from), y1 = f.y(a.from), x2 = f.x(a.to), y2 = f.y(a.to);
-      if (std::hypot(x2 - x1, y2 - y1) < kZeroPx) continue;
-      if (std::hypot(x1 - x, y1 - y) < 0.5) dirs.push_back(std::atan2(y1 - y2, x2 - x1));
-      if (std::hypot(x2 - x, y2 - y) < 0.5) dirs.push_back(std::atan2(y2 - y1, x1 - x2));
+// Which way a label may look from a point: along none of the lines that
+// meet there.
+double FreeDirectionAt(const Frame& f, const std::vector<Arrow>& arrows, double x, double y) {
+  std::vector<double> dirs;
+  for (const Arrow& a : arrows) {
+    const Ends e = OnPage(f, a);
+    if (e.is_point()) continue;
+    if (std::hypot(e.x1 - x, e.y1 - y) < 0.5) dirs.push_back(std::atan2(e.y1 - e.y2, e.x2 - e.x1));
+    if (std::hypot(e.x2 - x, e.y2 - y) < 0.5) dirs.push_back(std::atan2(e.y2 - e.y1, e.x1 - e.x2));
+  }
+  return FreeDirection(dirs);
+}
+
+// Points that fall together share one label, "n, a", and so do phasors
+// drawn as points there, "U_A, U_nN ≈ 0": apart, their names would crowd
+// the place out.
+struct Together {
+  double x, y;
+  std::vector<std::string> names, owners;
+  std::string colour;
+  double clear;
+};
+
+void Gather(std::vector<Together>& into, double x, double y, const std::string& name, const std::string& owner,
+            const std::string& colour, double clear) {
+  for (Together& t : into) {
+    if (std::hypot(t.x - x, t.y - y) < kZeroPx) {
+      t.names.push_back(name);
+      t.owners.push_back(owner);
+      if (t.colour != colour) t.colour = "#000";
+      t.clear = std::max(t.clear, clear);
+      return;
     }
-    return FreeDirection(dirs);
-  };
-  // Points that fall together share one label, "n, a", and so do phasors
-  // drawn as points there, "U_A, U_nN ≈ 0": apart, their names would crowd
-  // the place out.
-  struct Together {
-    double x, y;
-    std::vector<std::string> names, owners;
-    std::string colour;
-    double clear;
-  };
-  auto gather = [](std::vector<Together>& into, double x, double y, const std::string& name, const std::string& owner,
-                   const std::string& colour, double clear) {
-    for (Together& t : into) {
-      if (std::hypot(t.x - x, t.y - y) < kZeroPx) {
-        t.names.push_back(name);
-        t.owners.push_back(owner);
-        if (t.colour != colour) t.colour = "#000";
-        t.clear = std::max(t.clear, clear);
-        return;
-      }
-    }
-    into.push_back({x, y, {name}, {owner}, colour, clear});
-  };
-  auto joined = [](const std::vector<std::string>& parts, const std::string& gap) {
-    std::string out;
-    for (const auto& part : parts) out += (out.empty() ? "" : gap) + part;
-    return out;
-  };
-  std::vector<Together> named_points, zero_phasors;
-  for (const Point& p : d.points) {
+  }
+  into.push_back({x, y, {name}, {owner}, colour, clear});
+}
+
+std::vector<Together> NamedPoints(const Frame& f, const std::vector<Point>& points) {
+  std::vector<Together> out;
+  for (const Point& p : points) {
     if (!p.name.empty()) {
-      gather(named_points, f.x(p.at), f.y(p.at), p.name, "point-" + p.name, "#000", p.mark == Mark::None ? 3 : 6);
+      Gather(out, f.x(p.at), f.y(p.at), p.name, "point-" + p.name, "#000", p.mark == Mark::None ? 3 : 6);
     }
   }
-  for (const Arrow& a : d.arrows) {
-    const double x1 = f.x(a.from), y1 = f.y(a.from);
-    if (!a.label.empty() && std::hypot(f.x(a.to) - x1, f.y(a.to) - y1) < kZeroPx) {
-      gather(zero_phasors, x1, y1, a.label, a.id, a.style.colour, 6);
-    }
+  return out;
+}
+
+std::vector<Together> ZeroPhasors(const Frame& f, const std::vector<Arrow>& arrows) {
+  std::vector<Together> out;
+  for (const Arrow& a : arrows) {
+    const Ends e = OnPage(f, a);
+    if (!a.label.empty() && e.is_point()) Gather(out, e.x1, e.y1, a.label, a.id, a.style.colour, 6);
   }
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& parts, const std::string& gap) {
+  std::string out;
+  for (const auto& part : parts) {
+    if (!out.empty()) out += gap;
+    out += part;
+  }
+  return out;
+}
+
+// One label for each place, its names joined, `suffix` after them, around
+// the place where no line meets it.
+void PlaceTogether(Svg& svg, LabelLayout& layout, const Frame& f, const std::vector<Arrow>& arrows,
+                   const std::vector<Together>& places, const std::string& suffix) {
+  for (const Together& t : places) {
+    PlaceLabel(svg, layout, Joined(t.names, ", ") + suffix, t.colour, Joined(t.owners, " "),
+               [&](double w, double h) {
+                 return AroundPoint(t.x, t.y, w, h, FreeDirectionAt(f, arrows, t.x, t.y), t.clear);
+               });
+  }
+}
+
+void Labels(Svg& svg, LabelLayout& layout, const Frame& f, const DiagramSpec& d) {
   // A phasor drawn as a point is tied to its place as closely as a point's
   // name, so both come before the labels that may slide along their arrows.
-  for (const auto* group : {&named_points, &zero_phasors}) {
-    for (const Together& t : *group) {
-      const std::string text = joined(t.names, ", ") + (group == &zero_phasors ? " ≈ 0" : "");
-      PlaceLabel(svg, layout, text, t.colour, joined(t.owners, " "), [&](double w, double h) {
-        return AroundPoint(t.x, t.y, w, h, free_direction(t.x, t.y), t.clear);
-      });
-    }
-  }
+  PlaceTogether(svg, layout, f, d.arrows, NamedPoints(f, d.points), "");
+  PlaceTogether(svg, layout, f, d.arrows, ZeroPhasors(f, d.arrows), " ≈ 0");
   for (const Arrow& a : d.arrows) {
-    const double x1 = f.x(a.from), y1 = f.y(a.from), x2 = f.x(a.to), y2 = f.y(a.to);
-    if (a.label.empty() || std::hypot(x2 - x1, y2 - y1) < kZeroPx) continue;
+    const Ends e = OnPage(f, a);
+    if (a.label.empty() || e.is_point()) continue;
     PlaceLabel(svg, layout, a.label, a.style.colour, a.id,
-               [&](double w, double h) { return BesideArrow(x1, y1, x2, y2, w, h); });
+               [&](double w, double h) { return BesideArrow(e.x1, e.y1, e.x2, e.y2, w, h); });
   }
+}
 
+std::string Diagram(const DiagramSpec& d) {
+  constexpr double W = kDiagramWidth;
+  Svg svg(W, kDiagramHeight);
+  svg.describe(d.title, d.desc);
+  Scale sc{};
+  const Frame f = Fit(d.extent, kFitLeft, kFitTop, kFitRight, kFitBottom, sc);
+  LabelLayout layout({8, 46, W - 8, kAxesBottom});
+  svg.text(W / 2, 32, d.title, 17, "middle", "font-weight=\"bold\"");
+  Axes(svg, layout, f, sc);
+  Phasors(svg, layout, f, d.arrows);
+  MarkPoints(svg, layout, f, d.points);
+  Labels(svg, layout, f, d);
   ScaleBar(svg, sc, 96, 676, d.unit);
   Legend(svg, d.legend, 12, 696, W - 12);
   return svg.str();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <iterator>
 #include <set>
 
 #include "model/circuit_rules.h"
@@ -145,66 +146,92 @@ const OptionSpec kOptions[] = {
     {"version", false, [](Parsing& p, const std::string&, ParseError&) { return p.o.version = true; }},
 };
 
-// getopt_long, quiet, so that every message is this program's own.
-bool ReadSyntax(const std::vector<std::string>& args, Parsing& p, ParseError& error) {
+// Each its own code: glibc takes options alike in every field for one,
+// and would read "--z" as --z1.
+constexpr int kFirstCode = 256;
+
+// getopt_long's table of kOptions, ended by a row of zeros.
+std::vector<option> LongOptions() {
   std::vector<option> long_options;
-  // Each its own code: glibc takes options alike in every field for one,
-  // and would read "--z" as --z1.
-  constexpr int kFirstCode = 256;
+  long_options.reserve(std::size(kOptions) + 1);
   for (const auto& spec : kOptions) {
     const int code = kFirstCode + static_cast<int>(long_options.size());
     long_options.push_back({spec.name, spec.takes_value ? required_argument : no_argument, nullptr, code});
   }
   long_options.push_back({nullptr, 0, nullptr, 0});
-  std::vector<std::string> storage = {"threephase-report"};
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(storage.size());
+  return long_options;
+}
 
+// The words as getopt_long takes them: the program's name first, a null
+// after the last, each pointing into `words`.
+struct Argv {
+  explicit Argv(const std::vector<std::string>& args) : words{"threephase-report"} {
+    words.insert(words.end(), args.begin(), args.end());
+    pointers.reserve(words.size() + 1);
+    for (auto& w : words) pointers.push_back(w.data());
+    pointers.push_back(nullptr);
+  }
+  Argv(const Argv&) = delete;
+  Argv& operator=(const Argv&) = delete;
+  int count() const { return static_cast<int>(words.size()); }
+
+  std::vector<std::string> words;
+  std::vector<char*> pointers;
+};
+
+// Why getopt_long refused `word`: a prefix of more than one option, a
+// value for an option that takes none, or no option at all.
+std::string RefusedWord(const std::string& word) {
+  const std::string name = word.substr(0, word.find('='));
+  std::string matches;
+  int count = 0;
+  for (const auto& spec : kOptions) {
+    const std::string full = std::string("--") + spec.name;
+    if (name.size() > 2 && full.rfind(name, 0) == 0) {
+      if (count++ > 0) matches += ", ";
+      matches += full;
+    }
+  }
+  if (count > 1) return "ambiguous option '" + name + "': it could be " + matches;
+  if (count == 1 && word.find('=') != std::string::npos) return matches + ": takes no value";
+  return "unknown argument '" + (word.rfind("--", 0) == 0 ? name : word) + "'";
+}
+
+// What getopt_long returned for `word`: an option with its value, or the
+// reason it took none.
+bool TakeOption(int code, const std::string& word, const char* value, Parsing& p, ParseError& error) {
+  if (code == 'h') {
+    p.o.help = true;
+    p.given.insert("help");
+    return true;
+  }
+  if (code == ':') {
+    error.message = word.substr(0, word.find('=')) + ": a value is missing";
+    return false;
+  }
+  if (code == '?') {
+    error.message = RefusedWord(word);
+    return false;
+  }
+  const OptionSpec& spec = kOptions[code - kFirstCode];
+  p.given.insert(spec.name);
+  return spec.handle(p, value ? value : "", error);
+}
+
+// getopt_long, quiet, so that every message is this program's own.
+bool ReadSyntax(const std::vector<std::string>& args, Parsing& p, ParseError& error) {
+  const std::vector<option> long_options = LongOptions();
+  Argv argv(args);
   optind = 0;  // glibc: start over, as each call reads a new command line
   opterr = 0;
   for (;;) {
     // "+": the first word that is no option ends them, as "--" does.
-    const int c = getopt_long(argc, argv.data(), "+:h", long_options.data(), nullptr);
+    const int c = getopt_long(argv.count(), argv.pointers.data(), "+:h", long_options.data(), nullptr);
     if (c == -1) break;
-    const std::string word = argv[static_cast<size_t>(optind - 1)];
-    if (c == 'h') {
-      p.o.help = true;
-      p.given.insert("help");
-      continue;
-    }
-    if (c == ':') {
-      const std::string name = word.substr(0, word.find('='));
-      error.message = name + ": a value is missing";
-      return false;
-    }
-    if (c == '?') {
-      const std::string name = word.substr(0, word.find('='));
-      std::string matches;
-      int count = 0;
-      for (const auto& spec : kOptions) {
-        const std::string full = std::string("--") + spec.name;
-        if (name.size() > 2 && full.rfind(name, 0) == 0) {
-          matches += (count++ ? ", " : "") + full;
-        }
-      }
-      if (count > 1) {
-        error.message = "ambiguous option '" + name + "': it could be " + matches;
-      } else if (count == 1 && word.find('=') != std::string::npos) {
-        error.message = matches + ": takes no value";
-      } else {
-        error.message = "unknown argument '" + (word.rfind("--", 0) == 0 ? word.substr(0, word.find('=')) : word) + "'";
-      }
-      return false;
-    }
-    const OptionSpec& spec = kOptions[c - kFirstCode];
-    p.given.insert(spec.name);
-    if (!spec.handle(p, optarg ? optarg : "", error)) return false;
+    if (!TakeOption(c, argv.pointers[static_cast<size_t>(optind - 1)], optarg, p, error)) return false;
   }
-  if (optind < argc) {
-    error.message = "unknown argument '" + storage[static_cast<size_t>(optind)] + "'";
+  if (optind < argv.count()) {
+    error.message = "unknown argument '" + argv.words[static_cast<size_t>(optind)] + "'";
     return false;
   }
   return true;

@@ -146,32 +146,46 @@ namespace {
 // the unit.
 const char* const kUNames[9] = {"", "UA_V", "UA_deg", "UB_V", "UB_deg", "UC_V", "UC_deg", "UnN_V", "UnN_deg"};
 const char* const kINames[9] = {"", "IA_A", "IA_deg", "IB_A", "IB_deg", "IC_A", "IC_deg", "IN_A", "IN_deg"};
+
+// The header row: the column names the pages give the quantities for
+// `ru`, plain ASCII ones else.
+std::string CsvHeader(bool ru, char separator) {
+  static const char* const kRuNames[17] = {
+      "β",         "UA, В",  "ψ UA, °", "UB, В",  "ψ UB, °", "UC, В",  "ψ UC, °", "UnN, В", "ψ UnN, °",
+      "IA, А",     "ψ IA, °", "IB, А",  "ψ IB, °", "IC, А",  "ψ IC, °", "IN, А",  "ψ IN, °"};
+  std::string out;
+  for (int q = 0; q <= 16; ++q) {
+    if (q > 0) out += separator;
+    out += ru ? kRuNames[q] : q == 0 ? "beta" : q <= 8 ? kUNames[q] : kINames[q - 8];
+  }
+  return out + "\r\n";
+}
+
+// A value with a decimal comma for `ru`, as a spreadsheet in Russian reads it.
+std::string CsvNumber(float v, bool ru) {
+  std::string text = FloatText(v);
+  if (ru) {
+    for (char& c : text) c = c == '.' ? ',' : c;
+  }
+  return text;
+}
 }  // namespace
 
 std::string CsvTable(const Solution& s, CsvStyle style) {
   const bool ru = style == CsvStyle::Ru;
   const char separator = ru ? ';' : ',';
-  // The same quantities under the names the screen's pages give them.
-  static const char* const kRuNames[17] = {
-      "β",         "UA, В",  "ψ UA, °", "UB, В",  "ψ UB, °", "UC, В",  "ψ UC, °", "UnN, В", "ψ UnN, °",
-      "IA, А",     "ψ IA, °", "IB, А",  "ψ IB, °", "IC, А",  "ψ IC, °", "IN, А",  "ψ IN, °"};
-  auto number = [ru](float v) {
-    std::string text = FloatText(v);
-    if (ru) {
-      for (char& c : text) c = c == '.' ? ',' : c;
-    }
-    return text;
-  };
   std::string out = ru ? "\xEF\xBB\xBF" : "";
-  for (int q = 0; q <= 16; ++q) {
-    if (q > 0) out += separator;
-    out += ru ? kRuNames[q] : q == 0 ? "beta" : q <= 8 ? kUNames[q] : kINames[q - 8];
-  }
-  out += "\r\n";
+  out += CsvHeader(ru, separator);
   for (int k = 1; k <= 12; ++k) {
-    out += number(s.beta[k]);
-    for (int q = 1; q <= 8; ++q) out += separator + number(s.U[q][k]);
-    for (int q = 1; q <= 8; ++q) out += separator + number(s.I[q][k]);
+    out += CsvNumber(s.beta[k], ru);
+    for (int q = 1; q <= 8; ++q) {
+      out += separator;
+      out += CsvNumber(s.U[q][k], ru);
+    }
+    for (int q = 1; q <= 8; ++q) {
+      out += separator;
+      out += CsvNumber(s.I[q][k], ru);
+    }
     out += "\r\n";
   }
   return out;
