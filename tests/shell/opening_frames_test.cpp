@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -59,8 +60,10 @@ class RecordedSession : public Session {
 };
 
 std::string Describe(const Box& b) {
-  return "(" + std::to_string(std::get<0>(b)) + ", " + std::to_string(std::get<1>(b)) + ", " +
-         std::to_string(std::get<2>(b)) + ", " + std::to_string(std::get<3>(b)) + ")";
+  std::ostringstream out;
+  out << '(' << std::get<0>(b) << ", " << std::get<1>(b) << ", " << std::get<2>(b) << ", "
+      << std::get<3>(b) << ')';
+  return out.str();
 }
 
 void ExpectGrowsFromTheCentre(const std::vector<Box>& frames, const Box& window) {
