@@ -187,4 +187,39 @@ TEST(ReportPlots, EveryPictureSaysWhatItShows) {
   }
 }
 
+// The diagrams' legend: two entries to a row, each row a line of its own
+// and every line inside the frame, the last row too.
+TEST(ReportPlots, DiagramLegendStandsInRowsOfTwoInsideItsFrame) {
+  static const std::regex frame_re(
+      R"re(<g id="legend">\n<rect x="([-\d.]+)" y="([-\d.]+)" width="([\d.]+)" height="([\d.]+)")re");
+  static const std::regex entry_re(R"re(<g id="legend-[^"]+" data-style="[^"]*">\n<line x1="([-\d.]+)" y1="([-\d.]+)")re");
+  const auto rows = WorkedExample().rows;
+  // Six entries, three full rows; five, the last row half full.
+  for (const auto& [svg, count] : std::vector<std::pair<std::string, size_t>>{
+           {report::VoltageDiagram(rows[2]), 6}, {report::CurrentDiagram(rows[2]), 5}}) {
+    std::smatch frame;
+    ASSERT_TRUE(std::regex_search(svg, frame, frame_re));
+    const double fx = std::stod(frame[1]), fy = std::stod(frame[2]);
+    const double fw = std::stod(frame[3]), fh = std::stod(frame[4]);
+    std::vector<std::pair<double, double>> at;
+    for (std::sregex_iterator m(svg.begin(), svg.end(), entry_re), end; m != end; ++m) {
+      at.emplace_back(std::stod((*m)[1]), std::stod((*m)[2]));
+    }
+    ASSERT_EQ(at.size(), count);
+    for (size_t i = 0; i < at.size(); ++i) {
+      const auto [x, y] = at[i];
+      EXPECT_EQ(x, at[i % 2].first) << i << ": not under its column's first entry";
+      EXPECT_EQ(y, at[i - i % 2].second) << i << ": not on its row's line";
+      if (i >= 2) {
+        EXPECT_GT(y - at[i - 2].second, 16) << i << ": its row runs into the one above";
+      }
+      EXPECT_GT(x, fx);
+      EXPECT_LT(x, fx + fw);
+      EXPECT_GT(y, fy);
+      EXPECT_LT(y + 6, fy + fh) << i << ": below the frame";
+    }
+    EXPECT_LT(at[0].first + 200, at[1].first) << "the columns stand apart";
+  }
+}
+
 }  // namespace
