@@ -20,7 +20,8 @@ constexpr std::string_view kHelpText =
     "program of 80 columns by 25 rows that solves a symmetrical source, line\n"
     "and neutral wires and a star load with phase A loaded beta times the\n"
     "others, for twelve load factors. Without arguments it starts on the\n"
-    "terminal; it reads no files and no settings.\n"
+    "terminal; it reads no files, and of the environment only TERM, the\n"
+    "locale and NO_COLOR.\n"
     "\n"
     "Keys:\n"
     "  F1             help for the main menu, an entry form, the results\n"
@@ -44,9 +45,9 @@ constexpr std::string_view kHelpText =
     "The terminal must be at least 80x25 and show UTF-8. At the end the\n"
     "program gives the terminal back and leaves its credit line below what\n"
     "was there before. threephase-report makes the same tables as text, CSV\n"
-    "or JSON, and the diagrams for the written report as SVG files. The\n"
-    "manual pages tell more: man threephase, man threephase-report (in the\n"
-    "build tree: man -l build/doc/threephase.1).\n";
+    "or JSON, the curves and diagrams as SVG, PNG or PDF files, and a\n"
+    "printable report. The manual pages tell more: man threephase,\n"
+    "man threephase-report.\n";
 
 // Every message names what came from outside, which must not reach the
 // terminal as control characters.
