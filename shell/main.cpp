@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -58,9 +60,11 @@ void Complain(std::string_view message) {
 // 0 when all of `text` reached standard output; a full disk or a closed
 // pipe must not pass for success.
 int Print(std::string_view text) {
+  errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   if (std::fflush(stdout) == 0 && written) return 0;
-  Complain("cannot write to standard output");
+  // The same words as threephase-report's for the same failure.
+  Complain(std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
   return 1;
 }
 
