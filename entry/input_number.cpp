@@ -26,7 +26,7 @@ char NumberChar(const platform::Key& key) {
   if (key.size() != 1) return 0;
   const char c = key[0];
   if (c == ',') return '.';
-  return (c >= '0' && c <= '9') || c == '.' || c == '-' ? c : 0;
+  return (c >= '0' && c <= '9') || c == '.' || c == '-' ? c : '\0';
 }
 
 // Writes into the cell, never over the current window's right frame: a
@@ -105,20 +105,17 @@ Refusal FNRefusal(float value, int16_t mode) {
 }
 
 void InputNumber(const int16_t& row, const int16_t& col, float& value, const int16_t& mode) {
-  // Typing a number, step 1.
+  // An empty cell with its marker to type into.
   field.EntryText.clear();
   field.EntryHasPoint = 0;
   WriteCell(row, col, Marker());
   for (;;) {
-    // 2.
     const platform::Key key = platform::keyboard.wait();
-    // 3.
     if (key == platform::PlainKey(platform::kEnter)) {
-      // Confirming, 1: the marker goes, the text stays as typed.
+      // Confirming: the marker goes, the text stays as typed and is read.
       WriteCell(row, col, field.EntryText + " ");
-      // 2.
       value = FNEntryValue(field.EntryText);
-      // 3 to 5.
+      // Within the bound and of the sign the cell allows, it is taken.
       const Refusal refusal = FNRefusal(value, mode);
       if (refusal == Refusal::None) return;
       RefuseNumber(row, col, value, refusal);
@@ -127,7 +124,7 @@ void InputNumber(const int16_t& row, const int16_t& col, float& value, const int
     } else if (key == platform::PlainKey(platform::kBackspace) && !field.EntryText.empty()) {
       EraseChar(row, col);
     }
-    // 6. Every other key is ignored.
+    // Every other key is ignored.
   }
 }
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -68,8 +69,9 @@ std::string WithoutPadding(const char* cap) {
 }
 
 bool HasCapability(const char* name) {
+  // terminfo answers (char*)-1 for a name that is not a string capability.
   const char* cap = tigetstr(name);
-  return cap != nullptr && cap != reinterpret_cast<char*>(-1);
+  return cap != nullptr && reinterpret_cast<std::intptr_t>(cap) != -1;
 }
 
 // What a signal handler sends to give the terminal back.

@@ -98,56 +98,72 @@ class InputDecoder {
         after_esc(ch, out);
         return;
       case State::kControl:
-        if (ch == U'[' && count_ == 0) {
-          state_ = State::kLinuxKey;  // the Linux console's F1-F5: Esc [ [ A
-        } else if (ch == U'M' && count_ == 0) {
-          state_ = State::kMouse;  // Esc [ M and three bytes of position
-          count_ = 0;
-        } else if (ch >= 0x20 && ch <= 0x3F) {
-          count_ = 1;  // parameters and intermediates
-        } else if (ch >= 0x40 && ch <= 0x7E) {
-          state_ = State::kText;  // the final character
-        } else {
-          not_part_of_sequence(ch, out);
-        }
+        control(ch, out);
         return;
       case State::kLinuxKey:
       case State::kSs3:
-        // One character ends them; of these, only the keypad's mean a key.
-        if (ch >= 0x20 && ch <= 0x7E) {
-          if (state_ == State::kSs3) {
-            if (auto key = KeyOfKeypad(ch)) out.push_back(std::move(*key));
-          }
-          state_ = State::kText;
-        } else {
-          not_part_of_sequence(ch, out);
-        }
+        final_of_short_sequence(ch, out);
         return;
       case State::kMouse:
-        // The three bytes are 32 and up, any of them, even a letter.
-        if (ch < 0x20) {
-          not_part_of_sequence(ch, out);
-        } else if (++count_ == 3) {
-          state_ = State::kText;
-        }
+        mouse_report(ch, out);
         return;
       case State::kString:
-        // A string runs to BEL or the string terminator (Esc \ or 9C).
-        if (ch == 7 || ch == 0x9C) {
-          state_ = State::kText;
-        } else if (ch == 27) {
-          state_ = State::kStringEsc;
-        }
-        return;
       case State::kStringEsc:
-        if (ch == U'\\') {
-          state_ = State::kText;
-        } else {
-          // The Esc began something new, and the string was cut short.
-          state_ = State::kAfterEsc;
-          after_esc(ch, out);
-        }
+        string_reply(ch, out);
         return;
+    }
+  }
+
+  void control(char32_t ch, std::deque<Key>& out) {
+    if (ch == U'[' && count_ == 0) {
+      state_ = State::kLinuxKey;  // the Linux console's F1-F5: Esc [ [ A
+    } else if (ch == U'M' && count_ == 0) {
+      state_ = State::kMouse;  // Esc [ M and three bytes of position
+      count_ = 0;
+    } else if (ch >= 0x20 && ch <= 0x3F) {
+      count_ = 1;  // parameters and intermediates
+    } else if (ch >= 0x40 && ch <= 0x7E) {
+      state_ = State::kText;  // the final character
+    } else {
+      not_part_of_sequence(ch, out);
+    }
+  }
+
+  // One character ends them; of these, only the keypad's mean a key.
+  void final_of_short_sequence(char32_t ch, std::deque<Key>& out) {
+    if (ch < 0x20 || ch > 0x7E) {
+      not_part_of_sequence(ch, out);
+      return;
+    }
+    if (state_ == State::kSs3) {
+      if (auto key = KeyOfKeypad(ch)) out.push_back(std::move(*key));
+    }
+    state_ = State::kText;
+  }
+
+  // The three bytes are 32 and up, any of them, even a letter.
+  void mouse_report(char32_t ch, std::deque<Key>& out) {
+    if (ch < 0x20) {
+      not_part_of_sequence(ch, out);
+    } else if (++count_ == 3) {
+      state_ = State::kText;
+    }
+  }
+
+  // A string runs to BEL or the string terminator (Esc \ or 9C).
+  void string_reply(char32_t ch, std::deque<Key>& out) {
+    if (state_ == State::kString) {
+      if (ch == 7 || ch == 0x9C) {
+        state_ = State::kText;
+      } else if (ch == 27) {
+        state_ = State::kStringEsc;
+      }
+    } else if (ch == U'\\') {
+      state_ = State::kText;
+    } else {
+      // The Esc began something new, and the string was cut short.
+      state_ = State::kAfterEsc;
+      after_esc(ch, out);
     }
   }
 

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -20,7 +22,8 @@ constexpr std::string_view kHelpText =
     "program of 80 columns by 25 rows that solves a symmetrical source, line\n"
     "and neutral wires and a star load with phase A loaded beta times the\n"
     "others, for twelve load factors. Without arguments it starts on the\n"
-    "terminal; it reads no files and no settings.\n"
+    "terminal; it reads no files, and of the environment only TERM, the\n"
+    "locale and NO_COLOR.\n"
     "\n"
     "Keys:\n"
     "  F1             help for the main menu, an entry form, the results\n"
@@ -44,9 +47,9 @@ constexpr std::string_view kHelpText =
     "The terminal must be at least 80x25 and show UTF-8. At the end the\n"
     "program gives the terminal back and leaves its credit line below what\n"
     "was there before. threephase-report makes the same tables as text, CSV\n"
-    "or JSON, and the diagrams for the written report as SVG files. The\n"
-    "manual pages tell more: man threephase, man threephase-report (in the\n"
-    "build tree: man -l build/doc/threephase.1).\n";
+    "or JSON, the curves and diagrams as SVG, PNG or PDF files, and a\n"
+    "printable report. The manual pages tell more: man threephase,\n"
+    "man threephase-report.\n";
 
 // Every message names what came from outside, which must not reach the
 // terminal as control characters.
@@ -57,9 +60,11 @@ void Complain(std::string_view message) {
 // 0 when all of `text` reached standard output; a full disk or a closed
 // pipe must not pass for success.
 int Print(std::string_view text) {
+  errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   if (std::fflush(stdout) == 0 && written) return 0;
-  Complain("cannot write to standard output");
+  // The same words as threephase-report's for the same failure.
+  Complain(std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
   return 1;
 }
 

@@ -80,7 +80,8 @@ class CommandLine(unittest.TestCase):
                 with self.subTest(args=args):
                     result = run(*args, stdout=full)
                     self.assertEqual(result.returncode, 1)
-                    self.assertIn(b"standard output", result.stderr)
+                    self.assertEqual(result.stderr,
+                                     b"threephase: standard output: No space left on device\n")
 
     def test_without_arguments_the_terminal_is_still_required(self):
         result = run()
