@@ -143,9 +143,11 @@ std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<in
   for (const int k : beta_rows) {
     const PhasorRow& row = s.rows[static_cast<size_t>(k - 1)];
     const std::string beta = BetaName(row.beta);
-    h += "<section class=\"diagrams\">\n<h2>Векторные диаграммы, β = " + HtmlEscape(beta) +
-         (k == 1 ? " (β → 0, фаза A разомкнута)" : "") + "; Z<sub>A</sub> = " + HtmlEscape(Complex(s.ZA[k])) +
-         " Ом</h2>\n";
+    // At β → 0 the phase is open: its 1e11-ohm stand-in is no number to print.
+    const std::string za = k == 1 ? "; Z<sub>A</sub> → ∞ (β → 0, фаза A разомкнута)"
+                                  : "; Z<sub>A</sub> = " + HtmlEscape(Complex(s.ZA[k])) + " Ом";
+    h += "<section class=\"diagrams\">\n<h2>Векторные диаграммы, β = " + HtmlEscape(beta) + za +
+         "</h2>\n";
     h += Figure(VoltageDiagram(row), "vectors-voltages-beta-" + beta, "diagram");
     h += Figure(CurrentDiagram(row), "vectors-currents-beta-" + beta, "diagram");
     h += "</section>\n";
