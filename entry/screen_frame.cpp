@@ -10,14 +10,14 @@ namespace {
 
 const std::string& StatusText(float mode) {
   using platform::Cp866;
-  static const std::string kMenu = Cp866(
-      "                      В Ы Б О Р    Р О Д А     Р А Б О Т Ы                      ");
-  static const std::string kEntry = Cp866(
-      "                     В В О Д   И С Х О Д Н Ы Х   Д А Н Н Ы Х                    ");
-  static const std::string kPaging = Cp866(
-      "  ↓ или PgDwn - следующая стр.,   ↑ или PgUp - предыдущая стр.,   Esc - конец   ");
-  static const std::string kError = Cp866(
-      "                               О Ш И Б К А                                      ");
+  static const std::string kMenu =
+      Cp866("                      В Ы Б О Р    Р О Д А     Р А Б О Т Ы                      ");
+  static const std::string kEntry =
+      Cp866("                     В В О Д   И С Х О Д Н Ы Х   Д А Н Н Ы Х                    ");
+  static const std::string kPaging =
+      Cp866("  ↓ или PgDwn - следующая стр.,   ↑ или PgUp - предыдущая стр.,   Esc - конец   ");
+  static const std::string kError =
+      Cp866("                               О Ш И Б К А                                      ");
   static const std::string kNone;
   if (mode == 0) return kMenu;
   if (mode == 1 || mode == 2) return kEntry;

@@ -11,8 +11,9 @@
 namespace help {
 
 // UTF-8 here, converted to CP866 where they are shown.
-inline const std::string kExitCreditLine = "threephase " + std::string(model::PROGRAM_VERSION) +
-                                           " - анализ цепей трехфазного тока, учебная программа, 2026";
+inline const std::string kExitCreditLine =
+    "threephase " + std::string(model::PROGRAM_VERSION) +
+    " - анализ цепей трехфазного тока, учебная программа, 2026";
 
 inline constexpr std::array<std::string_view, 6> kAboutCreditLines = {
     "Учебная программа threephase",

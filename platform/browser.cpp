@@ -52,7 +52,8 @@ BrowserBackend::BrowserBackend() {
 }
 
 void BrowserBackend::present(const DisplayMemory& memory, const Console& cursor) {
-  tp_present(memory.cell.data(), kShownCells, cursor.row, cursor.col, cursor.cursor_visible ? 1 : 0);
+  tp_present(memory.cell.data(), kShownCells, cursor.row, cursor.col,
+             cursor.cursor_visible ? 1 : 0);
 }
 
 void BrowserBackend::read_keys(std::deque<Key>& out, int timeout_ms) {

@@ -17,7 +17,11 @@ namespace platform::browser_detail {
 inline std::optional<char32_t> SingleCharacter(std::string_view text) {
   if (text.empty()) return std::nullopt;
   const auto lead = static_cast<uint8_t>(text[0]);
-  const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  const size_t length = lead < 0x80    ? 1
+                        : lead >= 0xF0 ? 4
+                        : lead >= 0xE0 ? 3
+                        : lead >= 0xC0 ? 2
+                                       : 0;
   if (length == 0 || text.size() != length) return std::nullopt;
   char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
   for (size_t i = 1; i < length; ++i) {
@@ -42,8 +46,9 @@ inline std::optional<Key> KeyOfKeypad(std::string_view code) {
     uint8_t ch;
   };
   static constexpr Other kOthers[] = {
-      {"NumpadDecimal", '.'}, {"NumpadComma", ','},    {"NumpadAdd", '+'},    {"NumpadSubtract", '-'},
-      {"NumpadMultiply", '*'}, {"NumpadDivide", '/'}, {"NumpadEnter", kEnter},
+      {"NumpadDecimal", '.'},  {"NumpadComma", ','},    {"NumpadAdd", '+'},
+      {"NumpadSubtract", '-'}, {"NumpadMultiply", '*'}, {"NumpadDivide", '/'},
+      {"NumpadEnter", kEnter},
   };
   for (const auto& o : kOthers) {
     if (code == o.code) return PlainKey(o.ch);
@@ -54,7 +59,8 @@ inline std::optional<Key> KeyOfKeypad(std::string_view code) {
 // The key for what the browser reported, or nothing for a key the program
 // has no use for. A terminal sends other sequences for shifted function
 // and cursor keys, which the program does not know; so here too.
-inline std::optional<Key> KeyOfBrowserKey(std::string_view name, std::string_view code, bool shift) {
+inline std::optional<Key> KeyOfBrowserKey(std::string_view name, std::string_view code,
+                                          bool shift) {
   if (auto key = KeyOfKeypad(code)) return key;
   if (auto ch = SingleCharacter(name)) return terminal_detail::KeyOfCharacter(*ch);
   struct Named {
@@ -62,18 +68,30 @@ inline std::optional<Key> KeyOfBrowserKey(std::string_view name, std::string_vie
     Key key;
   };
   static const Named kNamed[] = {
-      {"Enter", PlainKey(kEnter)},          {"Escape", PlainKey(kEsc)},
-      {"Backspace", PlainKey(kBackspace)},  {"Tab", PlainKey(kTab)},
-      {"ArrowUp", ExtendedKey(scan::kUp)},  {"ArrowDown", ExtendedKey(scan::kDown)},
-      {"ArrowLeft", ExtendedKey(scan::kLeft)}, {"ArrowRight", ExtendedKey(scan::kRight)},
-      {"PageUp", ExtendedKey(scan::kPgUp)}, {"PageDown", ExtendedKey(scan::kPgDn)},
-      {"Home", ExtendedKey(scan::kHome)},   {"End", ExtendedKey(scan::kEnd)},
-      {"Insert", ExtendedKey(scan::kIns)},  {"Delete", ExtendedKey(scan::kDel)},
-      {"F1", ExtendedKey(scan::kF1)},       {"F2", ExtendedKey(scan::kF2)},
-      {"F3", ExtendedKey(scan::kF3)},       {"F4", ExtendedKey(scan::kF4)},
-      {"F5", ExtendedKey(scan::kF5)},       {"F6", ExtendedKey(scan::kF6)},
-      {"F7", ExtendedKey(scan::kF7)},       {"F8", ExtendedKey(scan::kF8)},
-      {"F9", ExtendedKey(scan::kF9)},       {"F10", ExtendedKey(scan::kF10)},
+      {"Enter", PlainKey(kEnter)},
+      {"Escape", PlainKey(kEsc)},
+      {"Backspace", PlainKey(kBackspace)},
+      {"Tab", PlainKey(kTab)},
+      {"ArrowUp", ExtendedKey(scan::kUp)},
+      {"ArrowDown", ExtendedKey(scan::kDown)},
+      {"ArrowLeft", ExtendedKey(scan::kLeft)},
+      {"ArrowRight", ExtendedKey(scan::kRight)},
+      {"PageUp", ExtendedKey(scan::kPgUp)},
+      {"PageDown", ExtendedKey(scan::kPgDn)},
+      {"Home", ExtendedKey(scan::kHome)},
+      {"End", ExtendedKey(scan::kEnd)},
+      {"Insert", ExtendedKey(scan::kIns)},
+      {"Delete", ExtendedKey(scan::kDel)},
+      {"F1", ExtendedKey(scan::kF1)},
+      {"F2", ExtendedKey(scan::kF2)},
+      {"F3", ExtendedKey(scan::kF3)},
+      {"F4", ExtendedKey(scan::kF4)},
+      {"F5", ExtendedKey(scan::kF5)},
+      {"F6", ExtendedKey(scan::kF6)},
+      {"F7", ExtendedKey(scan::kF7)},
+      {"F8", ExtendedKey(scan::kF8)},
+      {"F9", ExtendedKey(scan::kF9)},
+      {"F10", ExtendedKey(scan::kF10)},
   };
   for (const auto& n : kNamed) {
     if (n.name != name) continue;

@@ -17,8 +17,12 @@ namespace platform::charconv_compat {
 
 namespace detail {
 
-inline bool ReadsBack(const std::string& text, float v) { return std::strtof(text.c_str(), nullptr) == v; }
-inline bool ReadsBack(const std::string& text, double v) { return std::strtod(text.c_str(), nullptr) == v; }
+inline bool ReadsBack(const std::string& text, float v) {
+  return std::strtof(text.c_str(), nullptr) == v;
+}
+inline bool ReadsBack(const std::string& text, double v) {
+  return std::strtod(text.c_str(), nullptr) == v;
+}
 
 // d.ddd in scientific form with `digits` digits, the digit string with
 // one unit added to or taken from its last place (step +1 or -1).
@@ -92,7 +96,8 @@ std::to_chars_result ToChars(char* first, char* last, T value) {
   if (exponent >= n - 1) {
     // A whole number in fixed notation is written with all its digits.
     char buf[400];
-    const int written = std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(std::fabs(value)));
+    const int written =
+        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(std::fabs(value)));
     fixed.assign(buf, static_cast<size_t>(written));
   } else if (exponent >= 0) {
     fixed = digits.substr(0, static_cast<size_t>(exponent + 1)) + "." +

@@ -19,10 +19,14 @@ bool Keyboard::enabled(Trap trap) const { return traps_[static_cast<int>(trap)].
 std::optional<Trap> Keyboard::TrapOf(const Key& key) {
   if (!IsExtended(key)) return std::nullopt;
   switch (static_cast<uint8_t>(key[1])) {
-    case scan::kF1: return Trap::F1;
-    case scan::kF5: return Trap::F5;
-    case scan::kF10: return Trap::F10;
-    default: return std::nullopt;
+    case scan::kF1:
+      return Trap::F1;
+    case scan::kF5:
+      return Trap::F5;
+    case scan::kF10:
+      return Trap::F10;
+    default:
+      return std::nullopt;
   }
 }
 

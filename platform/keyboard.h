@@ -56,7 +56,7 @@ class Keyboard {
 
   std::array<Slot, 3> traps_{};
   std::deque<Key> incoming_;  // arrived, not yet looked at
-  std::deque<Key> queue_;     // for the running screen
+  std::deque<Key> queue_;  // for the running screen
   int atomic_ = 0;
 };
 

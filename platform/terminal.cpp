@@ -250,9 +250,9 @@ struct KeypadName {
 };
 
 const KeypadName kKeypadNames[] = {
-    {"kpZRO", '0'}, {"kc1", '1'},   {"kc2", '2'},   {"kc3", '3'},   {"kb1", '4'},
-    {"kb2", '5'},   {"kp5", '5'},   {"kb3", '6'},   {"ka1", '7'},   {"ka2", '8'},
-    {"ka3", '9'},   {"kpDP", '.'},  {"kpDOT", '.'}, {"kpCMA", ','}, {"kpADD", '+'},
+    {"kpZRO", '0'}, {"kc1", '1'},   {"kc2", '2'},   {"kc3", '3'},       {"kb1", '4'},
+    {"kb2", '5'},   {"kp5", '5'},   {"kb3", '6'},   {"ka1", '7'},       {"ka2", '8'},
+    {"ka3", '9'},   {"kpDP", '.'},  {"kpDOT", '.'}, {"kpCMA", ','},     {"kpADD", '+'},
     {"kpSUB", '-'}, {"kpMUL", '*'}, {"kpDIV", '/'}, {"kEnter", kEnter},
 };
 
@@ -420,8 +420,8 @@ bool TerminalBackend::State::start(std::string& error) {
   }
   // A terminal type names a file of the terminfo database.
   if (std::strlen(term) > kLongestTerminalName) {
-    error = "TERM is too long to be a terminal type (" + std::to_string(std::strlen(term)) +
-            " bytes)";
+    error =
+        "TERM is too long to be a terminal type (" + std::to_string(std::strlen(term)) + " bytes)";
     return false;
   }
   // Asked before curses starts, which would leave memory behind on failure.
@@ -507,8 +507,8 @@ void TerminalBackend::State::define_keypad() {
     }
     // A sequence that is also a key of its own (Home, Enter) stays that
     // key: the terminal cannot tell the two apart.
-    const bool keypad_code = code > KEY_MAX || code == KEY_A1 || code == KEY_A3 ||
-                             code == KEY_B2 || code == KEY_C1 || code == KEY_C3;
+    const bool keypad_code = code > KEY_MAX || code == KEY_A1 || code == KEY_A3 || code == KEY_B2 ||
+                             code == KEY_C1 || code == KEY_C3;
     if (keypad_code) keypad_codes.emplace_back(code, k.ch);
   }
 }

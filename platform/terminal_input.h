@@ -46,15 +46,24 @@ inline std::optional<Key> KeyOfCharacter(char32_t ch) {
 inline std::optional<Key> KeyOfKeypad(char32_t final) {
   if (final >= U'p' && final <= U'y') return PlainKey(static_cast<uint8_t>('0' + (final - U'p')));
   switch (final) {
-    case U'n': return PlainKey('.');
-    case U'l': return PlainKey(',');
-    case U'm': return PlainKey('-');
-    case U'k': return PlainKey('+');
-    case U'j': return PlainKey('*');
-    case U'o': return PlainKey('/');
-    case U'X': return PlainKey('=');
-    case U'M': return PlainKey(kEnter);
-    default: return std::nullopt;
+    case U'n':
+      return PlainKey('.');
+    case U'l':
+      return PlainKey(',');
+    case U'm':
+      return PlainKey('-');
+    case U'k':
+      return PlainKey('+');
+    case U'j':
+      return PlainKey('*');
+    case U'o':
+      return PlainKey('/');
+    case U'X':
+      return PlainKey('=');
+    case U'M':
+      return PlainKey(kEnter);
+    default:
+      return std::nullopt;
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cctype>
-#include <map>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +20,8 @@ namespace report {
 namespace {
 
 enum Column { kVariant, kEmf, kLine, kNeutral, kZ1, kZ2, kColumnCount };
-constexpr const char* kColumnNames[kColumnCount] = {"variant", "emf", "line", "neutral", "z1", "z2"};
+constexpr const char* kColumnNames[kColumnCount] = {"variant", "emf", "line",
+                                                    "neutral", "z1",  "z2"};
 
 // The bytes of the UTF-8 sequence that `lead` begins; 0 for a byte that
 // begins none.
@@ -44,10 +45,14 @@ bool AreContinuations(const std::string& s, size_t from, size_t to) {
 // nothing beyond U+10FFFF.
 bool IsShortestForm(size_t len, unsigned char lead, unsigned char second) {
   switch (len) {
-    case 2: return lead >= 0xC2;
-    case 3: return !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second > 0x9F);
-    case 4: return !(lead == 0xF0 && second < 0x90) && lead <= 0xF4 && !(lead == 0xF4 && second > 0x8F);
-    default: return true;
+    case 2:
+      return lead >= 0xC2;
+    case 3:
+      return !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second > 0x9F);
+    case 4:
+      return !(lead == 0xF0 && second < 0x90) && lead <= 0xF4 && !(lead == 0xF4 && second > 0x8F);
+    default:
+      return true;
   }
 }
 
@@ -135,7 +140,8 @@ bool WriteVariant(const Options& o, const Variant& v, std::string& error) {
     if (!WriteFileAtomic(InFolder(dir, name), text, error)) return false;
   }
   if (!WritePlots(dir, s, o.beta_rows, o.image_format, o.dpi, false, error)) return false;
-  return WriteFileAtomic(InFolder(dir, "report.html"), HtmlReport(v.circuit, s, o.beta_rows, "Вариант " + v.name), error);
+  return WriteFileAtomic(InFolder(dir, "report.html"),
+                         HtmlReport(v.circuit, s, o.beta_rows, "Вариант " + v.name), error);
 }
 
 // One variant's row of the index: its circuit and links to its files, or
@@ -155,8 +161,10 @@ std::string IndexRow(const Variant& v) {
   h += HtmlEscape(CircuitSummary(v.circuit));
   h += "</td><td>";
   const std::string folder = PercentEncode(v.name);
-  const std::pair<const char*, const char*> links[] = {
-      {"report.html", "отчёт"}, {"tables.txt", "txt"}, {"tables.csv", "csv"}, {"tables.json", "json"}};
+  const std::pair<const char*, const char*> links[] = {{"report.html", "отчёт"},
+                                                       {"tables.txt", "txt"},
+                                                       {"tables.csv", "csv"},
+                                                       {"tables.json", "json"}};
   for (size_t i = 0; i < std::size(links); ++i) {
     if (i > 0) h += " · ";
     h += "<a href=\"";
@@ -172,11 +180,13 @@ std::string IndexRow(const Variant& v) {
 
 std::string IndexPage(const Options& o, const std::vector<Variant>& variants) {
   std::string h =
-      "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>Варианты</title>\n"
+      "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta "
+      "charset=\"utf-8\">\n<title>Варианты</title>\n"
       "<style>html { font-family: \"DejaVu Sans\", Arial, sans-serif; font-size: 10pt; }\n"
       "table { border-collapse: collapse; } th, td { border: 0.5pt solid #555; padding: 1mm 2.5mm; "
       "text-align: left; }\ntd.error { color: #a00; }</style>\n</head>\n<body>\n<h1>Варианты: " +
-      HtmlEscape(o.batch_file) + "</h1>\n<table>\n<tr><th>Вариант</th><th>Строка</th><th>Схема</th><th>Файлы</th></tr>\n";
+      HtmlEscape(o.batch_file) +
+      "</h1>\n<table>\n<tr><th>Вариант</th><th>Строка</th><th>Схема</th><th>Файлы</th></tr>\n";
   for (const auto& v : variants) h += IndexRow(v);
   return h + "</table>\n</body>\n</html>\n";
 }
@@ -213,7 +223,9 @@ class CsvReader {
 
  private:
   bool at(char c) const { return i_ < text_.size() && text_[i_] == c; }
-  bool at_line_end() const { return at('\n') || (at('\r') && i_ + 1 < text_.size() && text_[i_ + 1] == '\n'); }
+  bool at_line_end() const {
+    return at('\n') || (at('\r') && i_ + 1 < text_.size() && text_[i_ + 1] == '\n');
+  }
 
   // From the opening quote to the closing one, which only the separator or
   // a line end may follow.
@@ -267,7 +279,9 @@ class CsvReader {
 // writes decimal commas saves it.
 char GuessSeparator(const std::string& text) {
   const std::string first_line = text.substr(0, text.find('\n'));
-  return first_line.find(';') != std::string::npos && first_line.find(',') == std::string::npos ? ';' : ',';
+  return first_line.find(';') != std::string::npos && first_line.find(',') == std::string::npos
+             ? ';'
+             : ',';
 }
 
 // The field each column stands in, -1 for a column left out.
@@ -279,7 +293,8 @@ bool ReadHeader(const std::vector<std::string>& header, ColumnPlaces& where, std
     int found = -1;
     for (int c = 0; c < kColumnCount; ++c) found = header[f] == kColumnNames[c] ? c : found;
     if (found < 0) {
-      error = "line 1: unknown column '" + header[f] + "'; the columns are variant, emf, line, neutral, z1, z2";
+      error = "line 1: unknown column '" + header[f] +
+              "'; the columns are variant, emf, line, neutral, z1, z2";
       return false;
     }
     if (where[static_cast<size_t>(found)] >= 0) {
@@ -325,11 +340,13 @@ Variant ReadRow(const CsvRecord& rec, size_t header_fields, const ColumnPlaces& 
   const auto name_field = static_cast<size_t>(where[kVariant]);
   v.name = name_field < rec.fields.size() ? rec.fields[name_field] : "";
   if (rec.fields.size() != header_fields) {
-    e.message = std::to_string(rec.fields.size()) + " fields; the header has " + std::to_string(header_fields);
+    e.message = std::to_string(rec.fields.size()) + " fields; the header has " +
+                std::to_string(header_fields);
   } else if (const std::string bad = CheckVariantName(v.name); !bad.empty()) {
     e.message = bad;
   } else if (first_line_of.count(v.name)) {
-    e.message = "variant: '" + v.name + "' is on line " + std::to_string(first_line_of[v.name]) + " already";
+    e.message = "variant: '" + v.name + "' is on line " + std::to_string(first_line_of[v.name]) +
+                " already";
   } else {
     ReadCircuit(rec, where, v.circuit, e);
     first_line_of[v.name] = v.line;
@@ -399,7 +416,8 @@ int RunBatch(const Options& o) {
     }
     failed += !v.error.empty();
     if (progress) {
-      PrintLine(std::to_string(i + 1) + "/" + std::to_string(total) + " " + v.name + (v.error.empty() ? "" : ": failed"));
+      PrintLine(std::to_string(i + 1) + "/" + std::to_string(total) + " " + v.name +
+                (v.error.empty() ? "" : ": failed"));
     }
   }
   if (!WriteFileAtomic(InFolder(o.out_dir, "index.html"), IndexPage(o, variants), error)) {

@@ -81,7 +81,8 @@ std::optional<double> ParseNumber(const std::string& text) {
   return value;
 }
 
-bool CheckValue(const std::string& field, double v, const std::string& shown, float& out, ParseError& error) {
+bool CheckValue(const std::string& field, double v, const std::string& shown, float& out,
+                ParseError& error) {
   if (!std::isfinite(v)) {
     error.message = field + ": '" + shown + "' is not a number";
     return false;
@@ -106,8 +107,8 @@ bool CheckValue(const std::string& field, double v, const std::string& shown, fl
 }
 
 template <size_t N>
-bool ReadList(const std::string& field, const std::array<const char*, N>& names, const std::string& text,
-              std::array<float, N>& out, ParseError& error) {
+bool ReadList(const std::string& field, const std::array<const char*, N>& names,
+              const std::string& text, std::array<float, N>& out, ParseError& error) {
   const auto parts = SplitCommas(text);
   if (parts.size() != N) {
     std::string want;
@@ -115,7 +116,8 @@ bool ReadList(const std::string& field, const std::array<const char*, N>& names,
       if (i > 0) want += ',';
       want += names[i];
     }
-    error.message = field + ": expected " + std::to_string(N) + " values " + want + ", got '" + text + "'";
+    error.message =
+        field + ": expected " + std::to_string(N) + " values " + want + ", got '" + text + "'";
     return false;
   }
   for (size_t i = 0; i < N; ++i) {

@@ -14,9 +14,9 @@ namespace report {
 // forms store them; an absent branch is all 0 here.
 struct Circuit {
   float emf = 0;
-  std::array<float, 2> line{};     // R, X
+  std::array<float, 2> line{};  // R, X
   std::array<float, 2> neutral{};  // R, X
-  std::array<float, 4> z1{};       // R, Xc, XL, Rint
+  std::array<float, 4> z1{};  // R, Xc, XL, Rint
   std::array<float, 4> z2{};
 };
 
@@ -42,8 +42,8 @@ bool CheckValue(const std::string& field, double value, const std::string& shown
 
 // A list such as "R,X" of the options and the batch file's cells.
 template <size_t N>
-bool ReadList(const std::string& field, const std::array<const char*, N>& names, const std::string& text,
-              std::array<float, N>& out, ParseError& error);
+bool ReadList(const std::string& field, const std::array<const char*, N>& names,
+              const std::string& text, std::array<float, N>& out, ParseError& error);
 
 inline constexpr std::array<const char*, 1> kEmfNames = {"E"};
 inline constexpr std::array<const char*, 2> kWireNames = {"R", "X"};

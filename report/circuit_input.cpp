@@ -3,13 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "model/circuit_data.h"
@@ -39,7 +38,8 @@ std::string TypeName(const json& j) {
 bool Known(const json& object, const std::string& path, const std::vector<const char*>& fields,
            ParseError& error) {
   for (const auto& [key, value] : object.items()) {
-    if (std::any_of(fields.begin(), fields.end(), [&key = key](const char* f) { return key == f; })) continue;
+    if (std::any_of(fields.begin(), fields.end(), [&key = key](const char* f) { return key == f; }))
+      continue;
     error.message = path + key;
     error.message += ": unknown field; the fields here are ";
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -51,7 +51,8 @@ bool Known(const json& object, const std::string& path, const std::vector<const 
   return true;
 }
 
-bool Value(const json& object, const std::string& path, const char* key, float& out, ParseError& error) {
+bool Value(const json& object, const std::string& path, const char* key, float& out,
+           ParseError& error) {
   const std::string field = path + key;
   if (!object.contains(key)) {
     error.message = field + ": missing; a number is needed";
@@ -67,8 +68,9 @@ bool Value(const json& object, const std::string& path, const char* key, float& 
 }
 
 template <size_t N>
-bool Group(const json& inputs, const std::string& path, const char* key, const std::array<const char*, N>& names,
-           std::array<float, N>& out, bool optional, ParseError& error) {
+bool Group(const json& inputs, const std::string& path, const char* key,
+           const std::array<const char*, N>& names, std::array<float, N>& out, bool optional,
+           ParseError& error) {
   const std::string field = path + key;
   if (!inputs.contains(key)) {
     if (optional) return true;  // as a branch left out on the command line
@@ -90,8 +92,8 @@ bool Group(const json& inputs, const std::string& path, const char* key, const s
     const json& a = g.at("absent");
     const bool empty = out[0] + out[1] + out[2] + out[3] == 0;
     if (!a.is_boolean() || a.get<bool>() != empty) {
-      error.message = field + ".absent: " + (a.is_boolean() ? a.dump() : TypeName(a)) + "; it must be " +
-                      (empty ? "true" : "false") + ", as the values say";
+      error.message = field + ".absent: " + (a.is_boolean() ? a.dump() : TypeName(a)) +
+                      "; it must be " + (empty ? "true" : "false") + ", as the values say";
       return false;
     }
   }
@@ -122,12 +124,14 @@ bool ReadCircuitJson(const std::string& text, Circuit& circuit, ParseError& erro
     error.message = "inputs: " + TypeName(inputs) + "; an object is needed";
     return false;
   }
-  if (!Known(inputs, path, {"emf_V", "line_ohm", "neutral_ohm", "z1_ohm", "z2_ohm", "capacitor_loss_tangent"},
+  if (!Known(inputs, path,
+             {"emf_V", "line_ohm", "neutral_ohm", "z1_ohm", "z2_ohm", "capacitor_loss_tangent"},
              error)) {
     return false;
   }
   Circuit c;
-  if (!Value(inputs, path, "emf_V", c.emf, error) || !Group(inputs, path, "line_ohm", kWireNames, c.line, false, error) ||
+  if (!Value(inputs, path, "emf_V", c.emf, error) ||
+      !Group(inputs, path, "line_ohm", kWireNames, c.line, false, error) ||
       !Group(inputs, path, "neutral_ohm", kWireNames, c.neutral, false, error) ||
       !Group(inputs, path, "z1_ohm", kBranchNames, c.z1, true, error) ||
       !Group(inputs, path, "z2_ohm", kBranchNames, c.z2, true, error)) {
@@ -136,7 +140,8 @@ bool ReadCircuitJson(const std::string& text, Circuit& circuit, ParseError& erro
   if (inputs.contains("capacitor_loss_tangent")) {
     const json& t = inputs.at("capacitor_loss_tangent");
     if (!t.is_number() || t.get<double>() != model::CAP_LOSS_TANGENT) {
-      error.message = path + "capacitor_loss_tangent: " + (t.is_number() ? Shown(t.get<double>()) : TypeName(t)) +
+      error.message = path + "capacitor_loss_tangent: " +
+                      (t.is_number() ? Shown(t.get<double>()) : TypeName(t)) +
                       "; the program's capacitors have 0.1";
       return false;
     }

@@ -36,8 +36,8 @@ std::string Row(const std::vector<std::string>& cells, const char* tag = "td") {
   std::string out = "<tr>";
   for (size_t i = 0; i < cells.size(); ++i) {
     const bool name = i == 0 && std::string(tag) == "td";
-    out += std::string("<") + tag + (name ? " class=\"name\"" : "") + ">" + HtmlEscape(cells[i]) + "</" +
-           tag + ">";
+    out += std::string("<") + tag + (name ? " class=\"name\"" : "") + ">" + HtmlEscape(cells[i]) +
+           "</" + tag + ">";
   }
   return out + "</tr>\n";
 }
@@ -54,13 +54,15 @@ std::string InputTable(const Circuit& c) {
   t += Row({"", "E, В", "R", "X", "Xc", "XL", "Rвн"}, "th");
   t += Row({"Источник, фаза", FloatText(c.emf), "", "", "", "", ""});
   t += Row({"Линейный провод", "", FloatText(c.line[0]), FloatText(c.line[1]), "", "", ""});
-  t += Row({"Нейтральный провод", "", FloatText(c.neutral[0]), FloatText(c.neutral[1]), "", "", ""});
+  t +=
+      Row({"Нейтральный провод", "", FloatText(c.neutral[0]), FloatText(c.neutral[1]), "", "", ""});
   for (int b = 0; b < 2; ++b) {
     const auto z = branch(b == 0 ? c.z1 : c.z2);
     t += Row({b == 0 ? "Ветвь Z1" : "Ветвь Z2", "", z[0], "", z[1], z[2], z[3]});
   }
-  return t + "</table>\n<p>Тангенс угла потерь конденсаторов 0,1; ветвь, все элементы которой равны 0, "
-             "отсутствует (разрыв).</p>\n";
+  return t +
+         "</table>\n<p>Тангенс угла потерь конденсаторов 0,1; ветвь, все элементы которой равны 0, "
+         "отсутствует (разрыв).</p>\n";
 }
 
 std::string ImpedanceTable(const Circuit& c, const Solution& s) {
@@ -76,7 +78,8 @@ std::string ImpedanceTable(const Circuit& c, const Solution& s) {
 }
 
 std::string PageTable(const Solution& s, int page) {
-  std::string t = "<table class=\"results\"><caption>" + HtmlEscape(PageTitle(page)) + "</caption>\n";
+  std::string t =
+      "<table class=\"results\"><caption>" + HtmlEscape(PageTitle(page)) + "</caption>\n";
   const auto heads = PageHeads(page);
   t += Row(std::vector<std::string>(heads.begin(), heads.end()), "th");
   for (int k = 1; k <= 12; ++k) {
@@ -89,7 +92,8 @@ std::string PageTable(const Solution& s, int page) {
 }
 
 std::string Figure(const std::string& svg, const std::string& id, const std::string& css_class) {
-  return "<figure class=\"" + css_class + "\" id=\"" + id + "\">\n" + InlineSvg(svg, id) + "</figure>\n";
+  return "<figure class=\"" + css_class + "\" id=\"" + id + "\">\n" + InlineSvg(svg, id) +
+         "</figure>\n";
 }
 
 }  // namespace
@@ -98,12 +102,23 @@ std::string HtmlEscape(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -135,7 +150,8 @@ std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<in
   h += InputTable(c) + ImpedanceTable(c, s);
   h += "<div class=\"pages\">\n" + PageTable(s, 0) + PageTable(s, 1) + "</div>\n</section>\n";
   h += "<section class=\"tables\">\n<div class=\"pages\">\n" + PageTable(s, 2) + PageTable(s, 3) +
-       "</div>\n<p>Углы ψ отсчитываются от ЭДС фазы A; угол вектора короче 0,01 показан как 0.</p>\n</section>\n";
+       "</div>\n<p>Углы ψ отсчитываются от ЭДС фазы A; угол вектора короче 0,01 показан как "
+       "0.</p>\n</section>\n";
   h += "<section class=\"curves\">\n<h2>Зависимости от коэффициента загрузки β</h2>\n";
   h += Figure(VoltageCurves(s.rows), "curves-voltages", "curve");
   h += Figure(CurrentCurves(s.rows), "curves-currents", "curve");

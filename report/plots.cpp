@@ -32,10 +32,17 @@ const Style kSum{"#666", 1.0, "4 2", 0};
 void Marker(Svg& svg, char kind, double x, double y, const std::string& colour) {
   const Stroke s{colour, 1.2, ""};
   switch (kind) {
-    case 's': svg.rect(x - 3.5, y - 3.5, 7, 7, "#fff", s); break;
-    case 't': svg.polygon({{x, y - 4.5}, {x - 4.2, y + 3}, {x + 4.2, y + 3}}, colour, s); break;
-    case 'd': svg.polygon({{x, y - 4.5}, {x - 4.5, y}, {x, y + 4.5}, {x + 4.5, y}}, "#fff", s); break;
-    default: svg.circle(x, y, 3.5, colour, s);
+    case 's':
+      svg.rect(x - 3.5, y - 3.5, 7, 7, "#fff", s);
+      break;
+    case 't':
+      svg.polygon({{x, y - 4.5}, {x - 4.2, y + 3}, {x + 4.2, y + 3}}, colour, s);
+      break;
+    case 'd':
+      svg.polygon({{x, y - 4.5}, {x - 4.5, y}, {x, y + 4.5}, {x + 4.5, y}}, "#fff", s);
+      break;
+    default:
+      svg.circle(x, y, 3.5, colour, s);
   }
 }
 
@@ -77,7 +84,9 @@ Step StepAtMost(double x) {
 
 std::string Attr(const std::string& name, double v) { return name + "=\"" + Exact(v) + "\""; }
 
-Box Centred(double cx, double cy, double w, double h) { return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2}; }
+Box Centred(double cx, double cy, double w, double h) {
+  return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+}
 
 // Labels are placed one at a time, each at the cheapest of its candidate
 // places: clear of the labels, arrow heads and markers already there, and
@@ -86,7 +95,9 @@ class LabelLayout {
  public:
   explicit LabelLayout(const Box& room) : room_(room) {}
   void block(const Box& b) { blocks_.push_back(b); }
-  void line(double x1, double y1, double x2, double y2, double cost) { lines_.push_back({x1, y1, x2, y2, cost}); }
+  void line(double x1, double y1, double x2, double y2, double cost) {
+    lines_.push_back({x1, y1, x2, y2, cost});
+  }
   Box place(const std::vector<Box>& candidates) {
     Box best = candidates.front();
     double best_cost = 1e300;
@@ -163,7 +174,8 @@ std::vector<Box> BesideArrow(double x1, double y1, double x2, double y2, double 
       for (const int side : {1, -1}) {
         const double nx = side * uy, ny = -side * ux;  // side 1: the arrow's left
         const double reach = gap + w / 2 * std::fabs(nx) + h / 2 * std::fabs(ny);
-        out.push_back(Centred(x1 + t * (x2 - x1) + nx * reach, y1 + t * (y2 - y1) + ny * reach, w, h));
+        out.push_back(
+            Centred(x1 + t * (x2 - x1) + nx * reach, y1 + t * (y2 - y1) + ny * reach, w, h));
       }
     }
   }
@@ -191,8 +203,9 @@ struct Series {
   std::vector<double> values;
 };
 
-std::string Curves(const std::vector<PhasorRow>& rows, const std::string& title, const std::string& desc,
-                   const std::string& axis_title, const std::vector<Series>& series) {
+std::string Curves(const std::vector<PhasorRow>& rows, const std::string& title,
+                   const std::string& desc, const std::string& axis_title,
+                   const std::vector<Series>& series) {
   const double W = 990, H = 540, right = 790, top = 60, bottom = 470;
   Svg svg(W, H);
   svg.describe(title, desc);
@@ -200,13 +213,15 @@ std::string Curves(const std::vector<PhasorRow>& rows, const std::string& title,
   for (const auto& s : series)
     for (const double v : s.values) ymax = std::max(ymax, v);
   const Step step = ymax > 0 ? StepAtLeast(ymax * 1.05 / 6) : Step{};
-  const int64_t intervals = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(ymax * 1.05 / step.value())));
+  const int64_t intervals =
+      std::max<int64_t>(1, static_cast<int64_t>(std::ceil(ymax * 1.05 / step.value())));
   const double ytop = static_cast<double>(intervals) * step.value();
   // The axis title stands rotated at x = 24 and reaches 0.3 of its size to
   // the right; the tick labels come after it with a gap.
   constexpr double title_x = 24, tick_size = 12;
   double widest = 0;
-  for (int64_t i = 0; i <= intervals; ++i) widest = std::max(widest, TextWidth(step.text(i), tick_size, false));
+  for (int64_t i = 0; i <= intervals; ++i)
+    widest = std::max(widest, TextWidth(step.text(i), tick_size, false));
   const double left = std::max(80.0, title_x + 0.3 * 14 + 8 + widest + 9);
   const double xmax = 10;
   auto X = [&](double beta) { return left + (right - left) * std::min(beta, xmax) / xmax; };
@@ -236,7 +251,8 @@ std::string Curves(const std::vector<PhasorRow>& rows, const std::string& title,
   for (size_t i = 0; i < series.size(); ++i) {
     const Style& st = kPhase[i % 4];
     std::vector<std::pair<double, double>> pts;
-    for (size_t k = 0; k < rows.size(); ++k) pts.emplace_back(X(rows[k].beta), Y(series[i].values[k]));
+    for (size_t k = 0; k < rows.size(); ++k)
+      pts.emplace_back(X(rows[k].beta), Y(series[i].values[k]));
     svg.begin_group("curve-" + series[i].name, "data-style=\"" + series[i].name + "\"");
     svg.polyline(pts, st.stroke());
     for (const auto& [x, y] : pts) Marker(svg, st.marker, x, y, st.colour);
@@ -245,7 +261,8 @@ std::string Curves(const std::vector<PhasorRow>& rows, const std::string& title,
   // The legend beside the plot, where no curve can run under it.
   const double lx = right + 30, ly = top + 12;
   svg.begin_group("legend");
-  svg.rect(lx - 10, ly - 14, 155, 24.0 * static_cast<double>(series.size()) + 10, "#fff", Stroke{"#666", 0.8, ""});
+  svg.rect(lx - 10, ly - 14, 155, 24.0 * static_cast<double>(series.size()) + 10, "#fff",
+           Stroke{"#666", 0.8, ""});
   for (size_t i = 0; i < series.size(); ++i) {
     const Style& st = kPhase[i % 4];
     const double y = ly + 24.0 * static_cast<double>(i);
@@ -339,11 +356,13 @@ void ScaleBar(Svg& svg, const Scale& sc, double x, double y, const std::string& 
   svg.line(x, y, x + len, y, s);
   svg.line(x, y - 5, x, y + 5, s);
   svg.line(x + len, y - 5, x + len, y + 5, s);
-  svg.text(x + len / 2, y - 9, "0 … " + ExactDecimal(sc.bar_digit, sc.bar_exponent) + " " + unit, 12, "middle");
+  svg.text(x + len / 2, y - 9, "0 … " + ExactDecimal(sc.bar_digit, sc.bar_exponent) + " " + unit,
+           12, "middle");
   svg.end_group();
 }
 
-void Legend(Svg& svg, const std::vector<LegendEntry>& entries, double left, double top, double right) {
+void Legend(Svg& svg, const std::vector<LegendEntry>& entries, double left, double top,
+            double right) {
   const double column = (right - left) / 2, row = 22;
   const double rows = std::ceil(static_cast<double>(entries.size()) / 2);
   svg.begin_group("legend");
@@ -353,7 +372,8 @@ void Legend(Svg& svg, const std::vector<LegendEntry>& entries, double left, doub
     const size_t row_index = i / 2, column_index = i % 2;
     const double x = left + 12 + column * static_cast<double>(column_index);
     const double y = top + 5 + row / 2 + row * static_cast<double>(row_index);
-    svg.begin_group("legend-" + entries[i].style_name, "data-style=\"" + entries[i].style_name + "\"");
+    svg.begin_group("legend-" + entries[i].style_name,
+                    "data-style=\"" + entries[i].style_name + "\"");
     svg.line(x, y, x + 36, y, entries[i].style.stroke());
     svg.label(x + 46, y + 4, entries[i].text, 12);
     svg.end_group();
@@ -393,7 +413,9 @@ struct Ends {
   bool is_point() const { return std::hypot(x2 - x1, y2 - y1) < kZeroPx; }
 };
 
-Ends OnPage(const Frame& f, const Arrow& a) { return {f.x(a.from), f.y(a.from), f.x(a.to), f.y(a.to)}; }
+Ends OnPage(const Frame& f, const Arrow& a) {
+  return {f.x(a.from), f.y(a.from), f.x(a.to), f.y(a.to)};
+}
 
 // The phasors in their order, each in a group that tells its ends and its
 // value; one too short to see is a dot.
@@ -402,9 +424,10 @@ void Phasors(Svg& svg, LabelLayout& layout, const Frame& f, const std::vector<Ar
     const Ends e = OnPage(f, a);
     const auto [x1, y1, x2, y2] = e;
     const Phasor v = a.to - a.from;
-    svg.begin_group(a.id, Attr("data-x1", x1) + " " + Attr("data-y1", y1) + " " + Attr("data-x2", x2) + " " +
-                              Attr("data-y2", y2) + " " + Attr("data-re", v.real()) + " " +
-                              Attr("data-im", v.imag()) + " data-style=\"" + a.style_name + "\"");
+    svg.begin_group(a.id, Attr("data-x1", x1) + " " + Attr("data-y1", y1) + " " +
+                              Attr("data-x2", x2) + " " + Attr("data-y2", y2) + " " +
+                              Attr("data-re", v.real()) + " " + Attr("data-im", v.imag()) +
+                              " data-style=\"" + a.style_name + "\"");
     if (e.is_point()) {
       svg.circle(x1, y1, 3, a.style.colour, Stroke{a.style.colour, 1, ""});
       layout.block({x1 - 3, y1 - 3, x1 + 3, y1 + 3});
@@ -460,8 +483,8 @@ struct Together {
   double clear;
 };
 
-void Gather(std::vector<Together>& into, double x, double y, const std::string& name, const std::string& owner,
-            const std::string& colour, double clear) {
+void Gather(std::vector<Together>& into, double x, double y, const std::string& name,
+            const std::string& owner, const std::string& colour, double clear) {
   for (Together& t : into) {
     if (std::hypot(t.x - x, t.y - y) < kZeroPx) {
       t.names.push_back(name);
@@ -478,7 +501,8 @@ std::vector<Together> NamedPoints(const Frame& f, const std::vector<Point>& poin
   std::vector<Together> out;
   for (const Point& p : points) {
     if (!p.name.empty()) {
-      Gather(out, f.x(p.at), f.y(p.at), p.name, "point-" + p.name, "#000", p.mark == Mark::None ? 3 : 6);
+      Gather(out, f.x(p.at), f.y(p.at), p.name, "point-" + p.name, "#000",
+             p.mark == Mark::None ? 3 : 6);
     }
   }
   return out;
@@ -546,7 +570,9 @@ std::string Diagram(const DiagramSpec& d) {
 
 std::string BetaTitle(double beta) { return beta < 1e-6 ? "10⁻¹⁰ (β → 0)" : BetaName(beta); }
 
-std::string Described(const std::string& circuit) { return circuit.empty() ? "" : "Цепь: " + circuit + ". "; }
+std::string Described(const std::string& circuit) {
+  return circuit.empty() ? "" : "Цепь: " + circuit + ". ";
+}
 
 }  // namespace
 
@@ -588,11 +614,12 @@ std::string VoltageCurves(const std::vector<PhasorRow>& rows) {
     s[3].values.push_back(std::abs(r.UnN));
   }
   const std::string circuit = rows.empty() ? "" : rows.front().circuit;
-  return Curves(rows, "Напряжения фаз нагрузки и смещения нейтрали",
-                Described(circuit) +
-                    "Действующие значения напряжений нагрузки UA, UB, UC и смещения нейтрали UnN, В, "
-                    "при двенадцати значениях коэффициента загрузки фазы A β от 10⁻¹⁰ до 10.",
-                "U, В", s);
+  return Curves(
+      rows, "Напряжения фаз нагрузки и смещения нейтрали",
+      Described(circuit) +
+          "Действующие значения напряжений нагрузки UA, UB, UC и смещения нейтрали UnN, В, "
+          "при двенадцати значениях коэффициента загрузки фазы A β от 10⁻¹⁰ до 10.",
+      "U, В", s);
 }
 
 std::string CurrentCurves(const std::vector<PhasorRow>& rows) {
@@ -604,11 +631,12 @@ std::string CurrentCurves(const std::vector<PhasorRow>& rows) {
     s[3].values.push_back(std::abs(r.IN));
   }
   const std::string circuit = rows.empty() ? "" : rows.front().circuit;
-  return Curves(rows, "Линейные токи и ток нейтрального провода",
-                Described(circuit) +
-                    "Действующие значения линейных токов IA, IB, IC и тока нейтрального провода IN, А, "
-                    "при двенадцати значениях коэффициента загрузки фазы A β от 10⁻¹⁰ до 10.",
-                "I, А", s);
+  return Curves(
+      rows, "Линейные токи и ток нейтрального провода",
+      Described(circuit) +
+          "Действующие значения линейных токов IA, IB, IC и тока нейтрального провода IN, А, "
+          "при двенадцати значениях коэффициента загрузки фазы A β от 10⁻¹⁰ до 10.",
+      "I, А", s);
 }
 
 std::string VoltageDiagram(const PhasorRow& r) {
@@ -625,11 +653,14 @@ std::string VoltageDiagram(const PhasorRow& r) {
   d.extent = {N, E[0], E[1], E[2], n, load[0], load[1], load[2]};
   const std::string phase[3] = {"A", "B", "C"}, terminal[3] = {"a", "b", "c"};
   // The thin lines first, so that the phasors are drawn over them.
-  for (int i = 0; i < 3; ++i) d.arrows.push_back({"drop-" + phase[i], "", "drop", load[i], E[i], kDrop, 7});
-  for (int i = 0; i < 3; ++i) d.arrows.push_back({"E_" + phase[i], "E_" + phase[i], "E", N, E[i], kEmf, 11});
+  for (int i = 0; i < 3; ++i)
+    d.arrows.push_back({"drop-" + phase[i], "", "drop", load[i], E[i], kDrop, 7});
+  for (int i = 0; i < 3; ++i)
+    d.arrows.push_back({"E_" + phase[i], "E_" + phase[i], "E", N, E[i], kEmf, 11});
   d.arrows.push_back({"U_nN", "U_nN", "U_nN", N, n, kPhase[3], 11});
   for (int i = 0; i < 3; ++i) {
-    d.arrows.push_back({"U_" + phase[i], "U_" + phase[i], "U_" + phase[i], n, load[i], kPhase[i], 11});
+    d.arrows.push_back(
+        {"U_" + phase[i], "U_" + phase[i], "U_" + phase[i], n, load[i], kPhase[i], 11});
   }
   d.points = {{"N", N, Mark::Dot}, {"n", n, Mark::Ring}};
   for (int i = 0; i < 3; ++i) d.points.push_back({phase[i], E[i], Mark::None});
@@ -657,7 +688,8 @@ std::string CurrentDiagram(const PhasorRow& r) {
   d.arrows.push_back({"sum-C", "", "sum", r.IA + r.IB, r.IN, kSum, 7});
   const Phasor i[3] = {r.IA, r.IB, r.IC};
   const std::string names[3] = {"I_A", "I_B", "I_C"};
-  for (int k = 0; k < 3; ++k) d.arrows.push_back({names[k], names[k], names[k], O, i[k], kPhase[k], 11});
+  for (int k = 0; k < 3; ++k)
+    d.arrows.push_back({names[k], names[k], names[k], O, i[k], kPhase[k], 11});
   d.arrows.push_back({"I_N", "I_N", "I_N", O, r.IN, kPhase[3], 11});
   d.points = {{"", O, Mark::Dot}};
   d.legend = {{"I_A", kPhase[0], "I_A — линейный ток фазы A"},

@@ -16,10 +16,10 @@ using Phasor = std::complex<double>;
 struct PhasorRow {
   double beta = 0;
   Phasor EA, EB, EC;  // source EMFs, from the source star point N
-  Phasor UnN;         // the load star point n against N
+  Phasor UnN;  // the load star point n against N
   Phasor UA, UB, UC;  // load voltages
   Phasor IA, IB, IC, IN;
-  Phasor Zline;       // one line wire
+  Phasor Zline;  // one line wire
   std::string circuit;  // the circuit's values in words, for the pictures' descriptions
 };
 

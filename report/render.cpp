@@ -32,14 +32,16 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
 }
 
 void AppendPng(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
 }
 
 // cairo's own PNG writer tries every row filter at the strongest
 // compression and records no resolution; drawings of flat colour need
 // neither, and a word processor sizes the picture by its resolution.
 // libpng reports errors by longjmp: nothing here needs unwinding.
-bool EncodePng(const unsigned char* pixels, int width, int height, int stride, int dpi, std::string* out) {
+bool EncodePng(const unsigned char* pixels, int width, int height, int stride, int dpi,
+               std::string* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -52,8 +54,9 @@ bool EncodePng(const unsigned char* pixels, int width, int height, int stride, i
     return false;
   }
   png_set_write_fn(png, out, AppendPng, nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   const auto per_metre = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
   png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
@@ -61,7 +64,8 @@ bool EncodePng(const unsigned char* pixels, int width, int height, int stride, i
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     // cairo's RGB24 is one native-endian 32-bit word per pixel: 0x00RRGGBB.
-    const auto* src = reinterpret_cast<const uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * stride);
+    const auto* src =
+        reinterpret_cast<const uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * stride);
     for (int x = 0; x < width; ++x) {
       const uint32_t p = src[x];
       row[static_cast<size_t>(x) * 3] = static_cast<unsigned char>(p >> 16);
@@ -79,14 +83,18 @@ bool EncodePng(const unsigned char* pixels, int width, int height, int stride, i
 
 const char* FileExtension(ImageFormat format) {
   switch (format) {
-    case ImageFormat::Png: return "png";
-    case ImageFormat::Pdf: return "pdf";
-    case ImageFormat::Svg: break;
+    case ImageFormat::Png:
+      return "png";
+    case ImageFormat::Pdf:
+      return "pdf";
+    case ImageFormat::Svg:
+      break;
   }
   return "svg";
 }
 
-bool RenderSvg(const std::string& svg, ImageFormat format, int dpi, std::string& out, std::string& error) {
+bool RenderSvg(const std::string& svg, ImageFormat format, int dpi, std::string& out,
+               std::string& error) {
   out.clear();
   if (format == ImageFormat::Svg) {
     out = svg;
@@ -96,7 +104,8 @@ bool RenderSvg(const std::string& svg, ImageFormat format, int dpi, std::string&
   std::unique_ptr<RsvgHandle, HandleFree> handle(
       rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &gerror));
   if (!handle) {
-    error = std::string("the drawing cannot be read: ") + (gerror ? gerror->message : "unknown error");
+    error =
+        std::string("the drawing cannot be read: ") + (gerror ? gerror->message : "unknown error");
     if (gerror) g_error_free(gerror);
     return false;
   }
@@ -110,7 +119,8 @@ bool RenderSvg(const std::string& svg, ImageFormat format, int dpi, std::string&
   const double zoom = format == ImageFormat::Png ? dpi / kCssDpi : 72 / kCssDpi;
   std::unique_ptr<cairo_surface_t, SurfaceFree> surface(
       format == ImageFormat::Png
-          ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(width * zoom)),
+          ? cairo_image_surface_create(CAIRO_FORMAT_RGB24,
+                                       static_cast<int>(std::ceil(width * zoom)),
                                        static_cast<int>(std::ceil(height * zoom)))
           : cairo_pdf_surface_create_for_stream(Append, &out, width * zoom, height * zoom));
   {
@@ -122,16 +132,18 @@ bool RenderSvg(const std::string& svg, ImageFormat format, int dpi, std::string&
     cairo_scale(cr.get(), zoom, zoom);
     const RsvgRectangle viewport{0, 0, width, height};
     if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &gerror)) {
-      error = std::string("the drawing cannot be drawn: ") + (gerror ? gerror->message : "unknown error");
+      error = std::string("the drawing cannot be drawn: ") +
+              (gerror ? gerror->message : "unknown error");
       if (gerror) g_error_free(gerror);
       return false;
     }
   }
   if (format == ImageFormat::Png) {
     cairo_surface_flush(surface.get());
-    if (!EncodePng(cairo_image_surface_get_data(surface.get()), cairo_image_surface_get_width(surface.get()),
-                   cairo_image_surface_get_height(surface.get()), cairo_image_surface_get_stride(surface.get()),
-                   dpi, &out)) {
+    if (!EncodePng(cairo_image_surface_get_data(surface.get()),
+                   cairo_image_surface_get_width(surface.get()),
+                   cairo_image_surface_get_height(surface.get()),
+                   cairo_image_surface_get_stride(surface.get()), dpi, &out)) {
       out.clear();
       error = "the PNG cannot be made";
       return false;

@@ -12,7 +12,8 @@ namespace report {
 // 96 to the inch, and the PNG says its resolution) or as a one-page PDF of
 // the same size. Svg gives the text back. False with `error` when the
 // drawing cannot be read or drawn.
-bool RenderSvg(const std::string& svg, ImageFormat format, int dpi, std::string& out, std::string& error);
+bool RenderSvg(const std::string& svg, ImageFormat format, int dpi, std::string& out,
+               std::string& error);
 
 // "svg", "png", "pdf".
 const char* FileExtension(ImageFormat format);

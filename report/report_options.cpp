@@ -30,7 +30,8 @@ bool ReadBetas(const std::string& text, std::vector<int>& rows, ParseError& erro
     const auto v = ParseNumber(part);
     int found = 0;
     for (int k = 1; v && k <= 12; ++k) {
-      if (static_cast<float>(*v) == model::LOAD_FACTORS[static_cast<size_t>(k - 1)] || (k == 1 && *v == 0)) {
+      if (static_cast<float>(*v) == model::LOAD_FACTORS[static_cast<size_t>(k - 1)] ||
+          (k == 1 && *v == 0)) {
         found = k;
       }
     }
@@ -61,7 +62,8 @@ bool Choose(const std::string& option, const std::string& value,
 }
 
 // A file or folder name: anything but empty.
-bool Named(const char* option, const char* what, const std::string& value, std::string& out, ParseError& error) {
+bool Named(const char* option, const char* what, const std::string& value, std::string& out,
+           ParseError& error) {
   out = value;
   if (value.empty()) error.message = std::string(option) + ": " + what + " is needed";
   return !value.empty();
@@ -102,20 +104,25 @@ const OptionSpec kOptions[] = {
        return ReadList("--z2", kBranchNames, v, p.o.circuit.z2, e);
      }},
     {"input", true,
-     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--input", "a file name", v, p.o.input_file, e); }},
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Named("--input", "a file name", v, p.o.input_file, e);
+     }},
     {"format", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
-       return Choose<Format, 3>("--format", v,
-                                {{{"text", Format::Text}, {"csv", Format::Csv}, {"json", Format::Json}}},
-                                p.o.format, e);
+       return Choose<Format, 3>(
+           "--format", v, {{{"text", Format::Text}, {"csv", Format::Csv}, {"json", Format::Json}}},
+           p.o.format, e);
      }},
     {"csv-style", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
-       return Choose<CsvStyle, 2>("--csv-style", v, {{{"rfc4180", CsvStyle::Rfc4180}, {"ru", CsvStyle::Ru}}},
+       return Choose<CsvStyle, 2>("--csv-style", v,
+                                  {{{"rfc4180", CsvStyle::Rfc4180}, {"ru", CsvStyle::Ru}}},
                                   p.o.csv_style, e);
      }},
     {"plots", true,
-     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--plots", "a directory", v, p.o.plots_dir, e); }},
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Named("--plots", "a directory", v, p.o.plots_dir, e);
+     }},
     {"image-format", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
        return Choose<ImageFormat, 3>(
@@ -135,15 +142,24 @@ const OptionSpec kOptions[] = {
        return true;
      }},
     {"report", true,
-     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--report", "a file name", v, p.o.report_file, e); }},
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Named("--report", "a file name", v, p.o.report_file, e);
+     }},
     {"beta", true,
-     [](Parsing& p, const std::string& v, ParseError& e) { return ReadBetas(v, p.o.beta_rows, e); }},
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return ReadBetas(v, p.o.beta_rows, e);
+     }},
     {"batch", true,
-     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--batch", "a file name", v, p.o.batch_file, e); }},
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Named("--batch", "a file name", v, p.o.batch_file, e);
+     }},
     {"out", true,
-     [](Parsing& p, const std::string& v, ParseError& e) { return Named("--out", "a directory", v, p.o.out_dir, e); }},
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Named("--out", "a directory", v, p.o.out_dir, e);
+     }},
     {"help", false, [](Parsing& p, const std::string&, ParseError&) { return p.o.help = true; }},
-    {"version", false, [](Parsing& p, const std::string&, ParseError&) { return p.o.version = true; }},
+    {"version", false,
+     [](Parsing& p, const std::string&, ParseError&) { return p.o.version = true; }},
 };
 
 // Each its own code: glibc takes options alike in every field for one,
@@ -156,7 +172,8 @@ std::vector<option> LongOptions() {
   long_options.reserve(std::size(kOptions) + 1);
   for (const auto& spec : kOptions) {
     const int code = kFirstCode + static_cast<int>(long_options.size());
-    long_options.push_back({spec.name, spec.takes_value ? required_argument : no_argument, nullptr, code});
+    long_options.push_back(
+        {spec.name, spec.takes_value ? required_argument : no_argument, nullptr, code});
   }
   long_options.push_back({nullptr, 0, nullptr, 0});
   return long_options;
@@ -199,7 +216,8 @@ std::string RefusedWord(const std::string& word) {
 
 // What getopt_long returned for `word`: an option with its value, or the
 // reason it took none.
-bool TakeOption(int code, const std::string& word, const char* value, Parsing& p, ParseError& error) {
+bool TakeOption(int code, const std::string& word, const char* value, Parsing& p,
+                ParseError& error) {
   if (code == 'h') {
     p.o.help = true;
     p.given.insert("help");
@@ -226,9 +244,11 @@ bool ReadSyntax(const std::vector<std::string>& args, Parsing& p, ParseError& er
   opterr = 0;
   for (;;) {
     // "+": the first word that is no option ends them, as "--" does.
-    const int c = getopt_long(argv.count(), argv.pointers.data(), "+:h", long_options.data(), nullptr);
+    const int c =
+        getopt_long(argv.count(), argv.pointers.data(), "+:h", long_options.data(), nullptr);
     if (c == -1) break;
-    if (!TakeOption(c, argv.pointers[static_cast<size_t>(optind - 1)], optarg, p, error)) return false;
+    if (!TakeOption(c, argv.pointers[static_cast<size_t>(optind - 1)], optarg, p, error))
+      return false;
   }
   if (optind < argv.count()) {
     error.message = "unknown argument '" + argv.words[static_cast<size_t>(optind)] + "'";
@@ -253,9 +273,10 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
   for (const char* c : {"input", "plots", "report", "format"}) conflicts.push_back({c, "batch"});
   for (const auto& [option, with] : conflicts) {
     if (has(option) && has(with)) {
-      error.message = std::string("--") + option + ": not with --" + with +
-                      (std::string(with) == "batch" ? ", whose file gives the circuits and the outputs"
-                                                    : ", whose file gives the circuit");
+      error.message =
+          std::string("--") + option + ": not with --" + with +
+          (std::string(with) == "batch" ? ", whose file gives the circuits and the outputs"
+                                        : ", whose file gives the circuit");
       return false;
     }
   }

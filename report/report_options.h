@@ -22,9 +22,9 @@ struct Options {
   std::string plots_dir;  // empty: no plots
   ImageFormat image_format = ImageFormat::Svg;
   int dpi = 150;
-  std::string report_file;     // empty: no HTML report
+  std::string report_file;  // empty: no HTML report
   std::vector<int> beta_rows;  // load-factor indices 1..12 for the vector diagrams
-  std::string batch_file;      // one circuit per row
+  std::string batch_file;  // one circuit per row
   std::string out_dir;
   bool help = false;
   bool version = false;

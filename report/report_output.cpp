@@ -37,12 +37,13 @@ namespace {
 std::string CircuitWords(const Circuit& o) {
   auto branch = [](const char* name, const std::array<float, 4>& z) {
     if (z[0] + z[1] + z[2] + z[3] == 0) return std::string(name) + " отсутствует";
-    return std::string(name) + ": R = " + FloatText(z[0]) + ", Xc = " + FloatText(z[1]) + ", XL = " +
-           FloatText(z[2]) + ", Rint = " + FloatText(z[3]) + " Ом";
+    return std::string(name) + ": R = " + FloatText(z[0]) + ", Xc = " + FloatText(z[1]) +
+           ", XL = " + FloatText(z[2]) + ", Rint = " + FloatText(z[3]) + " Ом";
   };
-  return "E = " + FloatText(o.emf) + " В; линия: R = " + FloatText(o.line[0]) + ", X = " + FloatText(o.line[1]) +
-         " Ом; нейтраль: R = " + FloatText(o.neutral[0]) + ", X = " + FloatText(o.neutral[1]) + " Ом; " +
-         branch("Z1", o.z1) + "; " + branch("Z2", o.z2);
+  return "E = " + FloatText(o.emf) + " В; линия: R = " + FloatText(o.line[0]) +
+         ", X = " + FloatText(o.line[1]) + " Ом; нейтраль: R = " + FloatText(o.neutral[0]) +
+         ", X = " + FloatText(o.neutral[1]) + " Ом; " + branch("Z1", o.z1) + "; " +
+         branch("Z2", o.z2);
 }
 }  // namespace
 
@@ -83,7 +84,9 @@ Solution Solve(const Circuit& circuit) {
   return s;
 }
 
-std::string PageTitle(int page) { return std::string(model::RESULT_PAGES[static_cast<size_t>(page)].heading); }
+std::string PageTitle(int page) {
+  return std::string(model::RESULT_PAGES[static_cast<size_t>(page)].heading);
+}
 
 std::array<std::string, 5> PageHeads(int page) {
   const model::ResultPage& p = model::RESULT_PAGES[static_cast<size_t>(page)];
@@ -93,8 +96,10 @@ std::array<std::string, 5> PageHeads(int page) {
 std::array<std::string, 5> PageRow(const Solution& s, int page, int k) {
   const model::ResultPage& p = model::RESULT_PAGES[static_cast<size_t>(page)];
   const int q = p.quantity;
-  return {model::FormatMask(s.beta[k], model::LOAD_FACTOR_MASK), model::FormatMask(s.U[q][k], p.voltage_mask),
-          model::FormatMask(s.U[q + 1][k], model::ANGLE_MASK), model::FormatMask(s.I[q][k], model::CURRENT_MASK),
+  return {model::FormatMask(s.beta[k], model::LOAD_FACTOR_MASK),
+          model::FormatMask(s.U[q][k], p.voltage_mask),
+          model::FormatMask(s.U[q + 1][k], model::ANGLE_MASK),
+          model::FormatMask(s.I[q][k], model::CURRENT_MASK),
           model::FormatMask(s.I[q + 1][k], model::ANGLE_MASK)};
 }
 
@@ -144,15 +149,18 @@ std::string TextTables(const Solution& s) {
 namespace {
 // Quantity q of UResult and IResult, named as the pages name them, with
 // the unit.
-const char* const kUNames[9] = {"", "UA_V", "UA_deg", "UB_V", "UB_deg", "UC_V", "UC_deg", "UnN_V", "UnN_deg"};
-const char* const kINames[9] = {"", "IA_A", "IA_deg", "IB_A", "IB_deg", "IC_A", "IC_deg", "IN_A", "IN_deg"};
+const char* const kUNames[9] = {"",     "UA_V",   "UA_deg", "UB_V",   "UB_deg",
+                                "UC_V", "UC_deg", "UnN_V",  "UnN_deg"};
+const char* const kINames[9] = {"",     "IA_A",   "IA_deg", "IB_A",  "IB_deg",
+                                "IC_A", "IC_deg", "IN_A",   "IN_deg"};
 
 // The header row: the column names the pages give the quantities for
 // `ru`, plain ASCII ones else.
 std::string CsvHeader(bool ru, char separator) {
-  static const char* const kRuNames[17] = {
-      "β",         "UA, В",  "ψ UA, °", "UB, В",  "ψ UB, °", "UC, В",  "ψ UC, °", "UnN, В", "ψ UnN, °",
-      "IA, А",     "ψ IA, °", "IB, А",  "ψ IB, °", "IC, А",  "ψ IC, °", "IN, А",  "ψ IN, °"};
+  static const char* const kRuNames[17] = {"β",       "UA, В",   "ψ UA, °", "UB, В",    "ψ UB, °",
+                                           "UC, В",   "ψ UC, °", "UnN, В",  "ψ UnN, °", "IA, А",
+                                           "ψ IA, °", "IB, А",   "ψ IB, °", "IC, А",    "ψ IC, °",
+                                           "IN, А",   "ψ IN, °"};
   std::string out;
   for (int q = 0; q <= 16; ++q) {
     if (q > 0) out += separator;
@@ -194,12 +202,15 @@ std::string CsvTable(const Solution& s, CsvStyle style) {
 std::string JsonReport(const Circuit& o, const Solution& s) {
   std::string j = "{\n  \"inputs\": {\n";
   j += "    \"emf_V\": " + FloatText(o.emf) + ",\n";
-  j += "    \"line_ohm\": {\"R\": " + FloatText(o.line[0]) + ", \"X\": " + FloatText(o.line[1]) + "},\n";
-  j += "    \"neutral_ohm\": {\"R\": " + FloatText(o.neutral[0]) + ", \"X\": " + FloatText(o.neutral[1]) + "},\n";
+  j += "    \"line_ohm\": {\"R\": " + FloatText(o.line[0]) + ", \"X\": " + FloatText(o.line[1]) +
+       "},\n";
+  j += "    \"neutral_ohm\": {\"R\": " + FloatText(o.neutral[0]) +
+       ", \"X\": " + FloatText(o.neutral[1]) + "},\n";
   auto branch = [](const std::array<float, 4>& z) {
     const bool absent = z[0] + z[1] + z[2] + z[3] == 0;
-    return "{\"R\": " + FloatText(z[0]) + ", \"Xc\": " + FloatText(z[1]) + ", \"XL\": " + FloatText(z[2]) +
-           ", \"Rint\": " + FloatText(z[3]) + ", \"absent\": " + (absent ? "true" : "false") + "}";
+    return "{\"R\": " + FloatText(z[0]) + ", \"Xc\": " + FloatText(z[1]) +
+           ", \"XL\": " + FloatText(z[2]) + ", \"Rint\": " + FloatText(z[3]) +
+           ", \"absent\": " + (absent ? "true" : "false") + "}";
   };
   j += "    \"z1_ohm\": " + branch(o.z1) + ",\n";
   j += "    \"z2_ohm\": " + branch(o.z2) + ",\n";
@@ -212,8 +223,10 @@ std::string JsonReport(const Circuit& o, const Solution& s) {
   j += "  \"rows\": [\n";
   for (int k = 1; k <= 12; ++k) {
     j += "    {\"beta\": " + FloatText(s.beta[k]) + ", \"ZA_ohm\": " + JsonComplex(s.ZA[k]);
-    for (int q = 1; q <= 8; ++q) j += std::string(", \"") + kUNames[q] + "\": " + FloatText(s.U[q][k]);
-    for (int q = 1; q <= 8; ++q) j += std::string(", \"") + kINames[q] + "\": " + FloatText(s.I[q][k]);
+    for (int q = 1; q <= 8; ++q)
+      j += std::string(", \"") + kUNames[q] + "\": " + FloatText(s.U[q][k]);
+    for (int q = 1; q <= 8; ++q)
+      j += std::string(", \"") + kINames[q] + "\": " + FloatText(s.I[q][k]);
     j += "}";
     j += k < 12 ? ",\n" : "\n";
   }

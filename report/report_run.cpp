@@ -28,7 +28,8 @@ bool WritePlots(const std::string& dir, const Solution& s, const std::vector<int
     if (list) PrintLine(path);
     return true;
   };
-  if (!write("curves-voltages", VoltageCurves(s.rows)) || !write("curves-currents", CurrentCurves(s.rows))) {
+  if (!write("curves-voltages", VoltageCurves(s.rows)) ||
+      !write("curves-currents", CurrentCurves(s.rows))) {
     return false;
   }
   for (const int k : beta_rows) {
@@ -55,13 +56,20 @@ int RunOne(const Options& o) {
   const Solution s = Solve(circuit);
   std::string tables;
   switch (o.format) {
-    case Format::Text: tables = TextTables(s); break;
-    case Format::Csv: tables = CsvTable(s, o.csv_style); break;
-    case Format::Json: tables = JsonReport(circuit, s); break;
+    case Format::Text:
+      tables = TextTables(s);
+      break;
+    case Format::Csv:
+      tables = CsvTable(s, o.csv_style);
+      break;
+    case Format::Json:
+      tables = JsonReport(circuit, s);
+      break;
   }
   if (!WriteStdout(tables)) return 1;
   std::string error;
-  if (!o.plots_dir.empty() && !WritePlots(o.plots_dir, s, o.beta_rows, o.image_format, o.dpi, true, error)) {
+  if (!o.plots_dir.empty() &&
+      !WritePlots(o.plots_dir, s, o.beta_rows, o.image_format, o.dpi, true, error)) {
     Complain(error);
     return 1;
   }

@@ -29,11 +29,20 @@ std::string Escape(const std::string& s) {
   std::string out;
   for (const char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -191,8 +200,8 @@ void Svg::arrow(double x1, double y1, double x2, double y2, const Stroke& s, dou
 }
 
 void Svg::circle(double x, double y, double r, const std::string& fill, const Stroke& s) {
-  body_ += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"" + Num(r) + "\" fill=\"" + fill +
-           "\"" + StrokeAttrs(s) + "/>\n";
+  body_ += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"" + Num(r) + "\" fill=\"" +
+           fill + "\"" + StrokeAttrs(s) + "/>\n";
 }
 
 void Svg::rect(double x, double y, double w, double h, const std::string& fill, const Stroke& s) {
@@ -249,9 +258,9 @@ void Svg::end_group() { body_ += "</g>\n"; }
 
 std::string Svg::str() const {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(width_) + "\" height=\"" +
-         Num(height_) + "\" viewBox=\"0 0 " + Num(width_) + " " + Num(height_) +
-         "\" font-family=\"DejaVu Sans, Liberation Sans, Arial, sans-serif\">\n" +
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+         Num(width_) + "\" height=\"" + Num(height_) + "\" viewBox=\"0 0 " + Num(width_) + " " +
+         Num(height_) + "\" font-family=\"DejaVu Sans, Liberation Sans, Arial, sans-serif\">\n" +
          (title_.empty() ? "" : "<title>" + Escape(title_) + "</title>\n") +
          (desc_.empty() ? "" : "<desc>" + Escape(desc_) + "</desc>\n") +
          "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n" + body_ + "</svg>\n";

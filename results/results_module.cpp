@@ -16,8 +16,8 @@
 namespace results {
 namespace {
 
-using platform::Cp866;
 using platform::console;
+using platform::Cp866;
 
 void Put(int16_t row, int16_t col, int16_t fg, int16_t bg, std::string_view cp866) {
   console.color(fg, bg);

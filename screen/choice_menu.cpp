@@ -32,10 +32,18 @@ void ChoiceMenu() {
     QATTR(bar_row, bar_col, one, bar_width, win.WinAttr[n]);
     const auto key = static_cast<uint8_t>(menu.MenuKey.empty() ? 0 : menu.MenuKey[0]);
     switch (key) {
-      case platform::scan::kUp: case platform::scan::kLeft: case '-': case '8': case '4':
+      case platform::scan::kUp:
+      case platform::scan::kLeft:
+      case '-':
+      case '8':
+      case '4':
         --menu.MenuChoice;
         break;
-      case platform::scan::kDown: case platform::scan::kRight: case '+': case '2': case '6':
+      case platform::scan::kDown:
+      case platform::scan::kRight:
+      case '+':
+      case '2':
+      case '6':
         ++menu.MenuChoice;
         break;
       case platform::kEnter:

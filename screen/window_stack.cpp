@@ -17,8 +17,9 @@ struct SavedRect {
 };
 
 SavedRect SavedRectangle(int16_t col, int16_t height, int16_t width, int16_t shadow) {
-  if (shadow == 1) return {static_cast<int16_t>(col - 2), static_cast<int16_t>(height + 1),
-                           static_cast<int16_t>(width + 2)};
+  if (shadow == 1)
+    return {static_cast<int16_t>(col - 2), static_cast<int16_t>(height + 1),
+            static_cast<int16_t>(width + 2)};
   if (shadow == 2) return {col, static_cast<int16_t>(height + 1), static_cast<int16_t>(width + 2)};
   return {col, height, width};
 }
@@ -33,10 +34,8 @@ struct BorderChars {
 };
 
 constexpr BorderChars kBorders[5] = {
-    {218, 196, 191, 179, 179, 192, 196, 217},
-    {201, 205, 187, 186, 186, 200, 205, 188},
-    {214, 196, 183, 186, 186, 211, 196, 189},
-    {213, 205, 184, 179, 179, 212, 205, 190},
+    {218, 196, 191, 179, 179, 192, 196, 217}, {201, 205, 187, 186, 186, 200, 205, 188},
+    {214, 196, 183, 186, 186, 211, 196, 189}, {213, 205, 184, 179, 179, 212, 205, 190},
     {17, 205, 187, 186, 186, 200, 205, 188},
 };
 
@@ -64,8 +63,8 @@ void CreateWindowStack() {
   win.WinSaveBuf.assign(static_cast<size_t>(win.WinSaveTop) + 1, 0);
 }
 
-void DrawBorder(const int16_t& row, const int16_t& col, const int16_t& height,
-                const int16_t& width, const int16_t& attr, const int16_t& style) {
+void DrawBorder(const int16_t& row, const int16_t& col, const int16_t& height, const int16_t& width,
+                const int16_t& attr, const int16_t& style) {
   if (height <= 2 || width <= 2) return;
   const int16_t one = 1, blank = 32;
   if (style >= 1 && style <= 5) {
@@ -156,9 +155,9 @@ void GrowFrame(int16_t row, int16_t col, int16_t height, int16_t width, int16_t 
 
 }  // namespace
 
-void MakeWindow(const int16_t& row, const int16_t& col, const int16_t& height,
-                const int16_t& width, const int16_t& attr, const int16_t& border,
-                const int16_t& shadow, const int16_t& explode) {
+void MakeWindow(const int16_t& row, const int16_t& col, const int16_t& height, const int16_t& width,
+                const int16_t& attr, const int16_t& border, const int16_t& shadow,
+                const int16_t& explode) {
   platform::keyboard.step();
   PushWindow(row, col, height, width, attr, shadow);
   if (explode == 1) {
@@ -181,13 +180,26 @@ void TitleWindow(const int16_t& position, std::string_view title) {
       static_cast<int16_t>(win.WinCol[n] + win.WinWidth[n] - static_cast<int>(title.size()) - 2);
   const int16_t attr = win.WinAttr[n];
   switch (position) {
-    case 1: QPRINT(top, left, title, attr); break;
-    case 2: QPRINTC(top, win.WinCol[n], last, title, attr); break;
-    case 3: QPRINT(top, right, title, attr); break;
-    case 4: QPRINT(bottom, left, title, attr); break;
-    case 5: QPRINTC(bottom, win.WinCol[n], last, title, attr); break;
-    case 6: QPRINT(bottom, right, title, attr); break;
-    default: break;
+    case 1:
+      QPRINT(top, left, title, attr);
+      break;
+    case 2:
+      QPRINTC(top, win.WinCol[n], last, title, attr);
+      break;
+    case 3:
+      QPRINT(top, right, title, attr);
+      break;
+    case 4:
+      QPRINT(bottom, left, title, attr);
+      break;
+    case 5:
+      QPRINTC(bottom, win.WinCol[n], last, title, attr);
+      break;
+    case 6:
+      QPRINT(bottom, right, title, attr);
+      break;
+    default:
+      break;
   }
 }
 
@@ -199,8 +211,8 @@ void RemoveWindow() {
   platform::keyboard.step();
   platform::Keyboard::Atomic atomic(platform::keyboard);
   const int n = CurrentWindow();
-  const SavedRect saved = SavedRectangle(win.WinCol[n], win.WinHeight[n], win.WinWidth[n],
-                                         win.WinShadow[n]);
+  const SavedRect saved =
+      SavedRectangle(win.WinCol[n], win.WinHeight[n], win.WinWidth[n], win.WinShadow[n]);
   const auto cells = static_cast<int16_t>(saved.height * saved.width);
   QREST(win.WinRow[n], saved.col, saved.height, saved.width, SaveBlock(n, cells));
   win.WinCount = static_cast<float>(n - 1);

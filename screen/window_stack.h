@@ -42,13 +42,13 @@ inline WindowProbe* window_probe = nullptr;
 // Start-up: every element 0, no window open.
 void CreateWindowStack();
 
-void MakeWindow(const int16_t& row, const int16_t& col, const int16_t& height,
-                const int16_t& width, const int16_t& attr, const int16_t& border,
-                const int16_t& shadow, const int16_t& explode);
+void MakeWindow(const int16_t& row, const int16_t& col, const int16_t& height, const int16_t& width,
+                const int16_t& attr, const int16_t& border, const int16_t& shadow,
+                const int16_t& explode);
 void TitleWindow(const int16_t& position, std::string_view title);
 void RemoveWindow();
-void DrawBorder(const int16_t& row, const int16_t& col, const int16_t& height,
-                const int16_t& width, const int16_t& attr, const int16_t& style);
+void DrawBorder(const int16_t& row, const int16_t& col, const int16_t& height, const int16_t& width,
+                const int16_t& attr, const int16_t& style);
 
 // The number of the current window, 0 when none is open.
 inline int CurrentWindow() { return static_cast<int>(win.WinCount); }

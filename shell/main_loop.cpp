@@ -78,11 +78,19 @@ void MainLoopCycle() {
   model::work.FrameMode = screen::menu.MenuChoice;
   entry::DrawScreenFrame(model::work.FrameMode);
   switch (screen::menu.MenuChoice) {
-    case 1: entry::SourceForm(); break;
-    case 2: entry::LoadForm(); break;
-    case 3: results::ResultsModule(); break;
-    case 4: OnKeyExit();
-    default: break;
+    case 1:
+      entry::SourceForm();
+      break;
+    case 2:
+      entry::LoadForm();
+      break;
+    case 3:
+      results::ResultsModule();
+      break;
+    case 4:
+      OnKeyExit();
+    default:
+      break;
   }
 }
 

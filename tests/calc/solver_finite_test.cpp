@@ -13,8 +13,8 @@
 // 999, absent circuits, pure coils, pure capacitors, resonance (Xc = XL).
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -94,9 +94,9 @@ TEST(SolverFinite, EveryCornerOfTheInputSpace) {
           calc::SolveLoadFactor(k);
           ASSERT_GT(sv.ZA.re, 0);
           const std::string problem = RowProblem(k, largest);
-          ASSERT_EQ(problem, "") << "source mask " << mask << " Z1 " << z1[0] << "/" << z1[1]
-                                 << "/" << z1[2] << "/" << z1[3] << " Z2 " << z2[0] << "/"
-                                 << z2[1] << "/" << z2[2] << "/" << z2[3] << " k=" << k;
+          ASSERT_EQ(problem, "") << "source mask " << mask << " Z1 " << z1[0] << "/" << z1[1] << "/"
+                                 << z1[2] << "/" << z1[3] << " Z2 " << z2[0] << "/" << z2[1] << "/"
+                                 << z2[2] << "/" << z2[3] << " k=" << k;
         }
       }
     }
@@ -106,7 +106,8 @@ TEST(SolverFinite, EveryCornerOfTheInputSpace) {
   const std::string widest = model::FormatMask(largest, "####.###");
   EXPECT_LE(62 + widest.size() - 1, static_cast<size_t>(platform::kColumns)) << widest;
   std::printf("  largest magnitude %s\n", widest.c_str());
-  EXPECT_EQ(circuits, 32L * (static_cast<long>(loads.size()) * static_cast<long>(loads.size()) - 1));
+  EXPECT_EQ(circuits,
+            32L * (static_cast<long>(loads.size()) * static_cast<long>(loads.size()) - 1));
 }
 
 }  // namespace

@@ -43,14 +43,16 @@ const Case kCases[] = {
     {"near parallel resonance", {220, 1, 1, 1, 1, {0, 0, 100, 0.5}, {0, 99.9, 0, 0}}},
     {"series resonance in Z1", {220, 1, 2, 3, 4, {0, 50, 50, 0}, {20, 0, 0, 0}}},
     {"both circuits mixed", {220, 0.5, 0.8, 2, 1.5, {12, 30, 25, 1.5}, {40, 0, 15, 0.7}}},
-    {"smallest values", {0.001, 0.001, 0.001, 0.001, 0.001, {0.001, 0.001, 0.001, 0.001},
-                         {0.001, 0, 0, 0}}},
+    {"smallest values",
+     {0.001, 0.001, 0.001, 0.001, 0.001, {0.001, 0.001, 0.001, 0.001}, {0.001, 0, 0, 0}}},
     {"largest values", {999, 999, 999, 999, 999, {999, 999, 999, 999}, {999, 999, 999, 999}}},
     {"loose neutral", {380, 0.1, 0.1, 999, 999, {5, 0, 8, 0.2}, {0, 12, 0, 0}}, true},
     {"stiff neutral", {380, 0.1, 0.1, 0.001, 0.001, {5, 0, 8, 0.2}, {0, 12, 0, 0}}},
     {"small source, large load", {0.5, 0.01, 0.02, 0.1, 0.1, {999, 0, 0, 0}, {0, 999, 999, 0}}},
     {"large source, tiny load", {999, 0.05, 0.1, 5, 5, {0.001, 0, 0.002, 0}, kAbsent}, true},
-    {"tiny coil, huge capacitor", {230, 0.3, 0.4, 0.5, 0.6, {0, 0, 0.001, 0}, {0, 999, 0, 0}}, true},
+    {"tiny coil, huge capacitor",
+     {230, 0.3, 0.4, 0.5, 0.6, {0, 0, 0.001, 0}, {0, 999, 0, 0}},
+     true},
     {"largest current", {999, 0.001, 0.001, 999, 999, {0.001, 0, 0, 0}, kAbsent}, true},
 };
 
@@ -88,7 +90,8 @@ Circuit Enter(const Circuit& in) {
   circuit.LineX = f(in.line_x);
   circuit.NeutralR = f(in.neutral_r);
   circuit.NeutralX = f(in.neutral_x);
-  const auto set = [&](const std::array<double, 4>& e, float& r, float& xc, float& xl, float& rint) {
+  const auto set = [&](const std::array<double, 4>& e, float& r, float& xc, float& xl,
+                       float& rint) {
     r = f(e[0]);
     xc = f(e[1]);
     xl = f(e[2]);
@@ -100,7 +103,8 @@ Circuit Enter(const Circuit& in) {
   circuit.SourceEntered = circuit.LoadEntered = 1;
   // The reference sees the same single-precision inputs.
   Circuit stored = in;
-  for (double* v : {&stored.emf, &stored.line_r, &stored.line_x, &stored.neutral_r, &stored.neutral_x})
+  for (double* v :
+       {&stored.emf, &stored.line_r, &stored.line_x, &stored.neutral_r, &stored.neutral_x})
     *v = f(*v);
   for (auto* z : {&stored.z1, &stored.z2})
     for (double& v : *z) v = f(v);
@@ -135,7 +139,8 @@ void Compare(const std::string& quantity, const std::string& where, double error
   }
   if (!(error / tolerance <= out.worst)) {
     out.worst = error / tolerance;
-    out.where = where + ": off by " + std::to_string(error) + ", tolerance " + std::to_string(tolerance);
+    out.where =
+        where + ": off by " + std::to_string(error) + ", tolerance " + std::to_string(tolerance);
   }
 }
 
@@ -208,7 +213,8 @@ double EnteredValue(std::mt19937& rng) {
 Circuit RandomCircuit(std::mt19937& rng) {
   Circuit c{};
   for (double* v : {&c.emf, &c.line_r, &c.line_x, &c.neutral_r, &c.neutral_x}) {
-    do *v = EnteredValue(rng); while (*v == 0);
+    do *v = EnteredValue(rng);
+    while (*v == 0);
   }
   const int absent = static_cast<int>(rng() % 8);  // 0: Z1 absent, 1: Z2 absent
   for (int n = 0; n < 2; ++n) {
@@ -250,9 +256,12 @@ TEST(SolverAgainstReference, RandomCircuitsAgreeWithinTheirTolerance) {
     worst = std::max(worst, r.worst);
     for (const auto& [q, count] : r.beyond_by_quantity) by_quantity[q] += count;
   }
-  std::printf("  %d random circuits, %d of them with a value beyond one unit, worst %.3f of its "
-              "tolerance\n", kCircuits, limited, worst);
-  for (const auto& [q, count] : by_quantity) std::printf("    %-10s %d values beyond one unit\n", q.c_str(), count);
+  std::printf(
+      "  %d random circuits, %d of them with a value beyond one unit, worst %.3f of its "
+      "tolerance\n",
+      kCircuits, limited, worst);
+  for (const auto& [q, count] : by_quantity)
+    std::printf("    %-10s %d values beyond one unit\n", q.c_str(), count);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ struct FieldCase {
   // After a refusal: the key that dismisses the bar and the retyped entry.
   Key dismiss;
   std::vector<Key> after;
-  float value;       // what the call returns
+  float value;  // what the call returns
   const char* cell;  // the cell afterwards
 };
 
@@ -68,8 +68,8 @@ const std::vector<FieldCase>& FieldCases() {
       {"point and 999", 1, Keys({".999\r"}), Bar::None, {}, {}, 0.999f, ".999  "},
       {"minus 5 in mode 1", 1, Keys({"-5\r"}), Bar::Negative, PlainKey('q'), Keys({"5\r"}), 5,
        "5     "},
-      {"minus point 5 in mode 1", 1, Keys({"-.5\r"}), Bar::Negative, PlainKey('q'),
-       Keys({".5\r"}), 0.5f, ".5    "},
+      {"minus point 5 in mode 1", 1, Keys({"-.5\r"}), Bar::Negative, PlainKey('q'), Keys({".5\r"}),
+       0.5f, ".5    "},
       // The Enter that dismisses the bar confirms nothing.
       {"minus 1.5 refused, retyped with a point", 1, Keys({"-1.5\r"}), Bar::Negative, kEnter,
        Keys({"1.5\r"}), 1.5f, "1.5   "},
@@ -77,32 +77,59 @@ const std::vector<FieldCase>& FieldCases() {
       {"minus 999 in mode 0", 0, Keys({"-999\r"}), Bar::None, {}, {}, -999, "-999  "},
       {"fifth character dropped", 0, Keys({"12.34\r"}), Bar::None, {}, {}, 12.3f, "12.3  "},
       {"fifth minus dropped", 0, Keys({"-.12-\r"}), Bar::None, {}, {}, -0.12f, "-.12  "},
-      {"fifth character dropped, Backspace makes room", 0, Keys({"12.34\b5\r"}), Bar::None,
-       {}, {}, 12.5f, "12.5  "},
+      {"fifth character dropped, Backspace makes room",
+       0,
+       Keys({"12.34\b5\r"}),
+       Bar::None,
+       {},
+       {},
+       12.5f,
+       "12.5  "},
       {"second point dropped", 0, Keys({"1.5.\r"}), Bar::None, {}, {}, 1.5f, "1.5   "},
-      {"Backspace over the point allows a new one", 0, Keys({"1.\b5.2\r"}), Bar::None, {}, {},
-       15.2f, "15.2  "},
+      {"Backspace over the point allows a new one",
+       0,
+       Keys({"1.\b5.2\r"}),
+       Bar::None,
+       {},
+       {},
+       15.2f,
+       "15.2  "},
       // A comma is the point typed the Russian way, under the same rules.
       {"comma as the point", 1, Keys({"0,5\r"}), Bar::None, {}, {}, 0.5f, "0.5   "},
       {"comma after a point dropped", 0, Keys({"1.5,\r"}), Bar::None, {}, {}, 1.5f, "1.5   "},
       {"point after a comma dropped", 0, Keys({"1,5.\r"}), Bar::None, {}, {}, 1.5f, "1.5   "},
-      {"comma counts towards four characters", 0, Keys({"-1,25\r"}), Bar::None, {}, {}, -1.2f,
+      {"comma counts towards four characters",
+       0,
+       Keys({"-1,25\r"}),
+       Bar::None,
+       {},
+       {},
+       -1.2f,
        "-1.2  "},
-      {"Backspace over the comma allows a point", 0, Keys({"2,\b.5\r"}), Bar::None, {}, {},
-       2.5f, "2.5   "},
+      {"Backspace over the comma allows a point",
+       0,
+       Keys({"2,\b.5\r"}),
+       Bar::None,
+       {},
+       {},
+       2.5f,
+       "2.5   "},
       {"comma and 999 in mode 1", 1, Keys({"999,\r"}), Bar::None, {}, {}, 999, "999.  "},
       {"minus only in front", 0, Keys({"5-\r"}), Bar::None, {}, {}, 5, "5     "},
-      {"Backspace to empty, then a minus", 0, Keys({"5\b-3\r"}), Bar::None, {}, {}, -3,
-       "-3    "},
-      {"ignored keys", 0,
-       Keys({"\b1", "\x1b", "a", "Z", " ", kUp, kDown, kLeft, kPgUp, kPgDn, kHome,
-             ExtendedKey('7'), ExtendedKey('.'), "2\r"}),
-       Bar::None, {}, {}, 12, "12    "},
+      {"Backspace to empty, then a minus", 0, Keys({"5\b-3\r"}), Bar::None, {}, {}, -3, "-3    "},
+      {"ignored keys",
+       0,
+       Keys({"\b1", "\x1b", "a", "Z", " ", kUp, kDown, kLeft, kPgUp, kPgDn, kHome, ExtendedKey('7'),
+             ExtendedKey('.'), "2\r"}),
+       Bar::None,
+       {},
+       {},
+       12,
+       "12    "},
       // A digit closes the about or help window, so it proves the function
       // key reached its handler and not the field.
       {"F5 keeps the text", 0, Keys({"1", kF5, "9", "2\r"}), Bar::None, {}, {}, 12, "12    "},
-      {"F1 keeps the text", 0, Keys({"1.", kF1, "9", "2\r"}), Bar::None, {}, {}, 1.2f,
-       "1.2   "},
+      {"F1 keeps the text", 0, Keys({"1.", kF1, "9", "2\r"}), Bar::None, {}, {}, 1.2f, "1.2   "},
   };
   return cases;
 }
@@ -174,9 +201,9 @@ TEST(InputNumber, ReadsNumbersWithoutTheLocale) {
     const char* text;
     float value;
   };
-  const Reading readings[] = {{"", 0},      {"-", 0},       {".", 0},     {"-.", 0},
-                              {"1.5", 1.5f}, {"-.5", -0.5f}, {"999.", 999}, {".001", 0.001f},
-                              {"0.1", 0.1f}};
+  const Reading readings[] = {{"", 0},       {"-", 0},         {".", 0},
+                              {"-.", 0},     {"1.5", 1.5f},    {"-.5", -0.5f},
+                              {"999.", 999}, {".001", 0.001f}, {"0.1", 0.1f}};
   for (const Reading& r : readings) EXPECT_EQ(entry::FNEntryValue(r.text), r.value) << r.text;
   // -0 stays a negative zero, which the non-negative mode lets through.
   EXPECT_TRUE(std::signbit(entry::FNEntryValue("-0")));
@@ -192,7 +219,7 @@ TEST(InputNumber, RefusesAFinishedNumberAboveTheLimitOrNegativeInMode1) {
   const Case cases[] = {
       {999, 1, Refusal::None},         {999.9f, 0, Refusal::TooLarge},
       {1000, 1, Refusal::TooLarge},  // the bound is tested first
-      {-999, 0, Refusal::None},       {-999, 2, Refusal::None},
+      {-999, 0, Refusal::None},        {-999, 2, Refusal::None},
       {-0.001f, 1, Refusal::Negative}, {-0.0f, 1, Refusal::None},
       {0, 1, Refusal::None},
   };

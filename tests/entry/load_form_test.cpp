@@ -56,14 +56,16 @@ TEST(LoadForm, AcceptedCircuitsAndTheAbsentRule) {
     std::vector<float> expected;
   };
   const std::vector<Case> cases = {
-      {"Z2 all empty", OpenAndType(2, {"10", "", "", "", "", ""}),
-       {10, 0, 0, 0, kAbsent, 0, 0, 0}},
-      {"Z1 all empty", OpenAndType(2, {"", "", "", "1", "2", "3", "4"}),
+      {"Z2 all empty", OpenAndType(2, {"10", "", "", "", "", ""}), {10, 0, 0, 0, kAbsent, 0, 0, 0}},
+      {"Z1 all empty",
+       OpenAndType(2, {"", "", "", "1", "2", "3", "4"}),
        {kAbsent, 0, 0, 0, 1, 2, 3, 4}},
-      {"both present, XL 0 in Z1", OpenAndType(2, {"10", "5", "0", "20", "", "8", "2"}),
+      {"both present, XL 0 in Z1",
+       OpenAndType(2, {"10", "5", "0", "20", "", "8", "2"}),
        {10, 5, 0, 0, 20, 0, 8, 2}},
       // Only Xc makes a circuit present.
-      {"only a capacitor", OpenAndType(2, {"", "7", "", "", "", ""}),
+      {"only a capacitor",
+       OpenAndType(2, {"", "7", "", "", "", ""}),
        {0, 7, 0, 0, kAbsent, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -295,11 +297,13 @@ TEST(LoadForm, F10EndsTheProgramWithoutACheck) {
   const Case cases[] = {
       {"in a cell", OpenAndType(2, {"1", "2"}), [] { return FormCellWaits(1, kXL); }, 0},
       {"in the dialog", OpenAndType(2, {"1", "", "", "", "", ""}), [] { return DialogOn(2); }, 1},
-      {"in the branch window", [] {
+      {"in the branch window",
+       [] {
          auto k = OpenAndType(2, {"1", "", "", "", "", ""});
          k.push_back(kEnter);
          return k;
-       }(), BranchWindowWaits, 1},
+       }(),
+       BranchWindowWaits, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

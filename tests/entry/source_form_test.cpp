@@ -121,7 +121,8 @@ TEST(SourceForm, AZeroShowsTheMessageAndAFreshForm) {
   const std::vector<Case> cases = {
       {"empty cell in the first pass", OpenAndType(1, {"220", "0.5", "", "3", "4.5"})},
       {"zero in the first pass", OpenAndType(1, {"220", "0.5", "1", "3", "0"})},
-      {"changed to zero", [] {
+      {"changed to zero",
+       [] {
          auto k = OpenAndType(1, {"220", "0.5", "1.2", "3", "4.5"});
          const auto change = Keys({kDown, "\r", "2\r", "\r"});
          k.insert(k.end(), change.begin(), change.end());
@@ -197,8 +198,8 @@ TEST(SourceForm, ElementNumbers) {
     const char* typed;
     int element;  // 0: the window opens again
   };
-  const Case cases[] = {{"-3", 0},  {"6", 0},    {"4.95", 5}, {"0.85", 0}, {"0.95", 1},
-                        {"2.95", 3}, {"1.9", 1}, {"5.9", 0},  {"0", 0},   {"-999", 0}};
+  const Case cases[] = {{"-3", 0},   {"6", 0},   {"4.95", 5}, {"0.85", 0}, {"0.95", 1},
+                        {"2.95", 3}, {"1.9", 1}, {"5.9", 0},  {"0", 0},    {"-999", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Session s;
@@ -265,12 +266,14 @@ TEST(SourceForm, F10EndsTheProgramWithoutACheck) {
       {"in the message bar", OpenAndType(1, {"0", "2000"}),
        [] { return screen::CurrentWindow() == 2 && screen::win.WinRow[2] == 25; }, 0},
       {"in the dialog", OpenAndType(1, {"1", "2", "3", "4", "5"}), [] { return DialogOn(1); }, 1},
-      {"in the element window", [] {
+      {"in the element window",
+       [] {
          auto k = OpenAndType(1, {"1", "2", "3", "4", "5"});
          k.push_back(kDown);
          k.push_back(kEnter);
          return k;
-       }(), ElementWindowWaits, 1},
+       }(),
+       ElementWindowWaits, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,10 +1,9 @@
-#include "platform/browser_keys.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "platform/browser_keys.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
 #include "platform/terminal_input.h"
@@ -102,14 +101,14 @@ TEST(BrowserKeys, TheKeypadIsWhatIsPrintedOnIt) {
     uint8_t ch;
   };
   const Case kKeypad[] = {
-      {"Numpad0", "0", "Insert", '0'},   {"Numpad1", "1", "End", '1'},
-      {"Numpad2", "2", "ArrowDown", '2'}, {"Numpad3", "3", "PageDown", '3'},
-      {"Numpad4", "4", "ArrowLeft", '4'}, {"Numpad5", "5", "Clear", '5'},
-      {"Numpad6", "6", "ArrowRight", '6'}, {"Numpad7", "7", "Home", '7'},
-      {"Numpad8", "8", "ArrowUp", '8'},   {"Numpad9", "9", "PageUp", '9'},
+      {"Numpad0", "0", "Insert", '0'},       {"Numpad1", "1", "End", '1'},
+      {"Numpad2", "2", "ArrowDown", '2'},    {"Numpad3", "3", "PageDown", '3'},
+      {"Numpad4", "4", "ArrowLeft", '4'},    {"Numpad5", "5", "Clear", '5'},
+      {"Numpad6", "6", "ArrowRight", '6'},   {"Numpad7", "7", "Home", '7'},
+      {"Numpad8", "8", "ArrowUp", '8'},      {"Numpad9", "9", "PageUp", '9'},
       {"NumpadDecimal", ",", "Delete", '.'},  // a Russian layout names it a comma
-      {"NumpadSubtract", "-", "-", '-'},  {"NumpadAdd", "+", "+", '+'},
-      {"NumpadMultiply", "*", "*", '*'},  {"NumpadDivide", "/", "/", '/'},
+      {"NumpadSubtract", "-", "-", '-'},     {"NumpadAdd", "+", "+", '+'},
+      {"NumpadMultiply", "*", "*", '*'},     {"NumpadDivide", "/", "/", '/'},
       {"NumpadEnter", "Enter", "Enter", 13},
   };
   for (const auto& k : kKeypad) {

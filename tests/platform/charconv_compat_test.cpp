@@ -1,7 +1,5 @@
 // The web edition's floating-point to_chars and from_chars against the
 // standard library's, where the native build has them.
-#include "platform/charconv_compat.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,6 +8,8 @@
 #include <limits>
 #include <random>
 #include <string>
+
+#include "platform/charconv_compat.h"
 
 namespace {
 
@@ -82,9 +82,9 @@ TEST(CharconvCompat, FixedWithAPrecision) {
 }
 
 TEST(CharconvCompat, ReadsWhatTheStandardReads) {
-  const char* kTexts[] = {"100", "-5", "0.5", ".5", "5.", "-.", ".", "-", "", "1e3", "1e", "1e+",
-                          "2E-2x", "12.5.3", "+1", " 1", "0x1p3", "1e40", "-1e40", "999", "9.99",
-                          "1,5", "--1", "3-"};
+  const char* kTexts[] = {"100",   "-5",   "0.5",   ".5",  "5.",    "-.",     ".",   "-",
+                          "",      "1e3",  "1e",    "1e+", "2E-2x", "12.5.3", "+1",  " 1",
+                          "0x1p3", "1e40", "-1e40", "999", "9.99",  "1,5",    "--1", "3-"};
   for (const char* text : kTexts) {
     SCOPED_TRACE(std::string("\"") + text + "\"");
     const char* last = text + std::char_traits<char>::length(text);

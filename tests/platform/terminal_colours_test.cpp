@@ -1,9 +1,9 @@
-#include "platform/terminal_colours.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <tuple>
+
+#include "platform/terminal_colours.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "platform/terminal_input.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +10,7 @@
 
 #include "platform/cp866.h"
 #include "platform/keys.h"
+#include "platform/terminal_input.h"
 
 namespace {
 
@@ -243,11 +242,14 @@ struct CutCase {
 
 TEST(InputDecoder, ASequenceCutShortLeavesNothingBehind) {
   const std::vector<CutCase> cases = {
-      {"a pause ends a sequence", {Ch(27), Ch('['), Ch('1'), Ch(';'), Pause(), Ch('7')},
+      {"a pause ends a sequence",
+       {Ch(27), Ch('['), Ch('1'), Ch(';'), Pause(), Ch('7')},
        {PlainKey('7')}},
-      {"a pause ends an unfinished string", {Ch(27), Ch(']'), Ch('1'), Pause(), Ch('7')},
+      {"a pause ends an unfinished string",
+       {Ch(27), Ch(']'), Ch('1'), Pause(), Ch('7')},
        {PlainKey('7')}},
-      {"a pause ends a mouse report", {Ch(27), Ch('['), Ch('M'), Ch('!'), Pause(), Ch('7')},
+      {"a pause ends a mouse report",
+       {Ch(27), Ch('['), Ch('M'), Ch('!'), Pause(), Ch('7')},
        {PlainKey('7')}},
       {"a lone Esc is the key", {Ch(27), Pause()}, {kEscKey}},
       {"Esc and a letter read at once", {Ch(27), Ch('q')}, {kEscKey, PlainKey('q')}},
@@ -258,19 +260,24 @@ TEST(InputDecoder, ASequenceCutShortLeavesNothingBehind) {
       {"a known key cuts a sequence short",
        {Ch(27), Ch('['), Ch('1'), Recognised(ExtendedKey(scan::kF5)), Ch('2')},
        {ExtendedKey(scan::kF5), PlainKey('2')}},
-      {"an Esc starts a new sequence", {Ch(27), Ch('['), Ch('1'), Ch(27), Ch('O'), Ch('P'), Ch('y')},
+      {"an Esc starts a new sequence",
+       {Ch(27), Ch('['), Ch('1'), Ch(27), Ch('O'), Ch('P'), Ch('y')},
        {PlainKey('y')}},
       {"an Esc in a string that ends nothing starts a sequence",
-       {Ch(27), Ch(']'), Ch('0'), Ch(27), Ch('['), Ch('A'), Ch('y')}, {PlainKey('y')}},
+       {Ch(27), Ch(']'), Ch('0'), Ch(27), Ch('['), Ch('A'), Ch('y')},
+       {PlainKey('y')}},
       // A character that cannot be part of a sequence counts on its own.
       {"Enter inside a sequence", {Ch(27), Ch('['), Ch('1'), Ch('\r')}, {PlainKey(13)}},
-      {"a Cyrillic letter inside a sequence", {Ch(27), Ch('['), Ch('1'), Ch(U'й')},
+      {"a Cyrillic letter inside a sequence",
+       {Ch(27), Ch('['), Ch('1'), Ch(U'й')},
        {PlainKey(0xA9)}},
       {"a control inside the Linux form", {Ch(27), Ch('['), Ch('['), Ch(8)}, {PlainKey(8)}},
-      {"a control inside a mouse report", {Ch(27), Ch('['), Ch('M'), Ch(' '), Ch('\r')},
+      {"a control inside a mouse report",
+       {Ch(27), Ch('['), Ch('M'), Ch(' '), Ch('\r')},
        {PlainKey(13)}},
       {"NUL and other controls are nothing",
-       Chars(std::u32string(U"\u0000\u0001\u001a\u009b5", 5)), {PlainKey('5')}},
+       Chars(std::u32string(U"\u0000\u0001\u001a\u009b5", 5)),
+       {PlainKey('5')}},
       {"a key the program has no use for", {Recognised(std::nullopt), Ch('5')}, {PlainKey('5')}},
   };
   for (const CutCase& c : cases) {
@@ -293,7 +300,8 @@ TEST(InputDecoder, BytesMakeCharactersAndBrokenOnesAreDropped) {
       {"half a letter, then a letter", "\xd0q", {PlainKey('q')}},
       {"half a letter, then a whole one", "\xd0\xd0\xb0", {PlainKey(0xA0)}},
       // The Esc that breaks a character still starts its sequence.
-      {"half a letter before a sequence", "\xd0\x1b[" + std::string(300, '1') + "Hx",
+      {"half a letter before a sequence",
+       "\xd0\x1b[" + std::string(300, '1') + "Hx",
        {PlainKey('x')}},
       {"two thirds before a sequence", "\xe2\x82\x1b[1;5Ax", {PlainKey('x')}},
       {"stray continuation bytes", "\x80\xbfq", {PlainKey('q')}},
@@ -343,8 +351,8 @@ class InputGenerator {
         break;
       }
       case 3: {  // nothing: other controls, C1, characters code page 866 lacks
-        const char32_t nothing[] = {0, 1, 2, 7, 0x1A, 0x1C, 0x1F, 0x80, 0x9B, 0x9F,
-                                    U'€', U'☺', U'↑', 0x1F600, 0xFFFD};
+        const char32_t nothing[] = {0,    1,    2,    7,    0x1A, 0x1C,    0x1F,  0x80,
+                                    0x9B, 0x9F, U'€', U'☺', U'↑', 0x1F600, 0xFFFD};
         events.push_back(Ch(nothing[pick(15)]));
         break;
       }
@@ -411,8 +419,9 @@ class InputGenerator {
         break;
       }
       case 11: {  // broken UTF-8, then a letter it must not take along
-        const char* broken[] = {"\x80", "\xbf", "\xc0\xaf", "\xd0", "\xe2\x82", "\xf0\x9f\x98",
-                                "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf8", "\xfe", "\xff"};
+        const char* broken[] = {"\x80",     "\xbf",         "\xc0\xaf",     "\xd0",
+                                "\xe2\x82", "\xf0\x9f\x98", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                                "\xf8",     "\xfe",         "\xff"};
         const auto bytes = Bytes(broken[pick(11)]);
         events.insert(events.end(), bytes.begin(), bytes.end());
         events.push_back(Ch(U'q'));

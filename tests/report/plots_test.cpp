@@ -18,20 +18,30 @@ TEST(ReportPlots, ExactDecimalWritesEveryDigitAndNoMore) {
     int exponent;
     const char* text;
   } cases[] = {
-      {0, -4, "0"},         {0, 5, "0"},          {1, -4, "0.0001"},    {25, -4, "0.0025"},
-      {12, -3, "0.012"},    {10, -3, "0.01"},     {5, -1, "0.5"},       {15, -1, "1.5"},
-      {3, 0, "3"},          {8, 5, "800000"},     {12, 5, "1200000"},   {-2, -3, "-0.002"},
-      {1000, -3, "1"},      {7, -12, "0.000000000007"},
+      {0, -4, "0"},       {0, 5, "0"},
+      {1, -4, "0.0001"},  {25, -4, "0.0025"},
+      {12, -3, "0.012"},  {10, -3, "0.01"},
+      {5, -1, "0.5"},     {15, -1, "1.5"},
+      {3, 0, "3"},        {8, 5, "800000"},
+      {12, 5, "1200000"}, {-2, -3, "-0.002"},
+      {1000, -3, "1"},    {7, -12, "0.000000000007"},
   };
-  for (const auto& c : cases) EXPECT_EQ(report::ExactDecimal(c.count, c.exponent), c.text) << c.count << "e" << c.exponent;
+  for (const auto& c : cases)
+    EXPECT_EQ(report::ExactDecimal(c.count, c.exponent), c.text) << c.count << "e" << c.exponent;
 }
 
 TEST(ReportPlots, ScaleBarIsARoundLengthNearAFifthOfTheExtent) {
   const struct {
     double largest, bar;
     const char* label;
-  } cases[] = {{100, 20, "20"},         {116, 20, "20"},          {35, 10, "10"},       {0.0025, 0.0005, "0.0005"},
-               {0.0012, 0.0002, "0.0002"}, {1e-4, 2e-5, "0.00002"}, {9e5, 2e5, "200000"}, {1, 0.2, "0.2"}};
+  } cases[] = {{100, 20, "20"},
+               {116, 20, "20"},
+               {35, 10, "10"},
+               {0.0025, 0.0005, "0.0005"},
+               {0.0012, 0.0002, "0.0002"},
+               {1e-4, 2e-5, "0.00002"},
+               {9e5, 2e5, "200000"},
+               {1, 0.2, "0.2"}};
   for (const auto& c : cases) {
     const report::Scale s = report::DiagramScale(c.largest, 580);
     EXPECT_DOUBLE_EQ(s.bar_units, c.bar) << c.largest;
@@ -105,7 +115,8 @@ struct Labelled {
 };
 
 std::vector<Labelled> Ticks(const std::string& svg) {
-  static const std::regex tick_re(R"re(<g id="tick-y-\d+" data-value="([^"]+)">\n(?:<line[^>]*>\n)*<text[^>]*>([^<]*)</text>)re");
+  static const std::regex tick_re(
+      R"re(<g id="tick-y-\d+" data-value="([^"]+)">\n(?:<line[^>]*>\n)*<text[^>]*>([^<]*)</text>)re");
   std::vector<Labelled> out;
   for (std::sregex_iterator m(svg.begin(), svg.end(), tick_re), end; m != end; ++m) {
     out.push_back({std::stod((*m)[1]), (*m)[2]});
@@ -114,7 +125,8 @@ std::vector<Labelled> Ticks(const std::string& svg) {
 }
 
 Labelled Bar(const std::string& svg) {
-  static const std::regex bar_re(R"re(<g id="scale-bar" data-units="([^"]+)"[\s\S]*?>0 … ([^ <]+) )re");
+  static const std::regex bar_re(
+      R"re(<g id="scale-bar" data-units="([^"]+)"[\s\S]*?>0 … ([^ <]+) )re");
   std::smatch m;
   if (!std::regex_search(svg, m, bar_re)) return {0, ""};
   return {std::stod(m[1]), m[2]};
@@ -135,7 +147,8 @@ report::Solution WorkedExample() {
 std::vector<report::PhasorRow> Scaled(const std::vector<report::PhasorRow>& rows, double factor) {
   std::vector<report::PhasorRow> out = rows;
   for (auto& r : out) {
-    for (report::Phasor* p : {&r.EA, &r.EB, &r.EC, &r.UnN, &r.UA, &r.UB, &r.UC, &r.IA, &r.IB, &r.IC, &r.IN}) {
+    for (report::Phasor* p :
+         {&r.EA, &r.EB, &r.EC, &r.UnN, &r.UA, &r.UB, &r.UC, &r.IA, &r.IB, &r.IC, &r.IN}) {
       *p *= factor;
     }
   }
@@ -145,14 +158,16 @@ std::vector<report::PhasorRow> Scaled(const std::vector<report::PhasorRow>& rows
 TEST(ReportPlots, EveryNumberDrawnIsExactAtEveryScale) {
   const auto rows = WorkedExample().rows;
   // The worked example peaks at about 114 V and 30 A.
-  for (const double factor : {1e-6, 2.2e-5, 1.05e-5, 4e-5, 1.3e-4, 1e-3, 0.0123, 1.0, 77.0, 1e3, 7e3, 8.8e3}) {
+  for (const double factor :
+       {1e-6, 2.2e-5, 1.05e-5, 4e-5, 1.3e-4, 1e-3, 0.0123, 1.0, 77.0, 1e3, 7e3, 8.8e3}) {
     const auto scaled = Scaled(rows, factor);
     for (const auto& svg : {report::VoltageCurves(scaled), report::CurrentCurves(scaled)}) {
       const auto ticks = Ticks(svg);
       ASSERT_GE(ticks.size(), 3u) << factor;
       std::set<std::string> distinct;
       for (const auto& t : ticks) {
-        EXPECT_NEAR(std::stod(t.label), t.value, 1e-12 * std::max(1.0, t.value)) << factor << ": " << t.label;
+        EXPECT_NEAR(std::stod(t.label), t.value, 1e-12 * std::max(1.0, t.value))
+            << factor << ": " << t.label;
         distinct.insert(t.label);
       }
       EXPECT_EQ(distinct.size(), ticks.size()) << factor;
@@ -160,12 +175,15 @@ TEST(ReportPlots, EveryNumberDrawnIsExactAtEveryScale) {
       ExpectNoTextsOverlap(svg, factor);
     }
     for (const int k : {1, 3, 12}) {
-      for (const auto& svg : {report::VoltageDiagram(scaled[k - 1]), report::CurrentDiagram(scaled[k - 1])}) {
+      for (const auto& svg :
+           {report::VoltageDiagram(scaled[k - 1]), report::CurrentDiagram(scaled[k - 1])}) {
         const Labelled bar = Bar(svg);
         ASSERT_FALSE(bar.label.empty()) << factor;
         EXPECT_EQ(std::stod(bar.label), bar.value) << factor << ": " << bar.label;
-        const double mantissa = bar.value / std::pow(10.0, std::floor(std::log10(bar.value) + 1e-9));
-        EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 || std::fabs(mantissa - 5) < 1e-9)
+        const double mantissa =
+            bar.value / std::pow(10.0, std::floor(std::log10(bar.value) + 1e-9));
+        EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 ||
+                    std::fabs(mantissa - 5) < 1e-9)
             << bar.value;
         ExpectNoTextsOverlap(svg, factor);
       }
@@ -176,13 +194,15 @@ TEST(ReportPlots, EveryNumberDrawnIsExactAtEveryScale) {
 TEST(ReportPlots, EveryPictureSaysWhatItShows) {
   const auto rows = WorkedExample().rows;
   for (const auto& [svg, title] : std::vector<std::pair<std::string, std::string>>{
-           {report::VoltageDiagram(rows[0]), "Топографическая диаграмма напряжений, β = 10⁻¹⁰ (β → 0)"},
+           {report::VoltageDiagram(rows[0]),
+            "Топографическая диаграмма напряжений, β = 10⁻¹⁰ (β → 0)"},
            {report::CurrentDiagram(rows[11]), "Векторная диаграмма токов, β = 10"},
            {report::VoltageCurves(rows), "Напряжения фаз нагрузки и смещения нейтрали"},
            {report::CurrentCurves(rows), "Линейные токи и ток нейтрального провода"}}) {
     EXPECT_NE(svg.find("<title>" + title + "</title>"), std::string::npos) << svg.substr(0, 400);
-    const auto desc = svg.find("<desc>Цепь: E = 100 В; линия: R = 1, X = 1 Ом; нейтраль: R = 2, X = 1 Ом; "
-                               "Z1: R = 10, Xc = 0, XL = 0, Rint = 0 Ом; Z2 отсутствует.");
+    const auto desc = svg.find(
+        "<desc>Цепь: E = 100 В; линия: R = 1, X = 1 Ом; нейтраль: R = 2, X = 1 Ом; "
+        "Z1: R = 10, Xc = 0, XL = 0, Rint = 0 Ом; Z2 отсутствует.");
     EXPECT_NE(desc, std::string::npos) << svg.substr(0, 600);
   }
 }
@@ -192,7 +212,8 @@ TEST(ReportPlots, EveryPictureSaysWhatItShows) {
 TEST(ReportPlots, DiagramLegendStandsInRowsOfTwoInsideItsFrame) {
   static const std::regex frame_re(
       R"re(<g id="legend">\n<rect x="([-\d.]+)" y="([-\d.]+)" width="([\d.]+)" height="([\d.]+)")re");
-  static const std::regex entry_re(R"re(<g id="legend-[^"]+" data-style="[^"]*">\n<line x1="([-\d.]+)" y1="([-\d.]+)")re");
+  static const std::regex entry_re(
+      R"re(<g id="legend-[^"]+" data-style="[^"]*">\n<line x1="([-\d.]+)" y1="([-\d.]+)")re");
   const auto rows = WorkedExample().rows;
   // Six entries, three full rows; five, the last row half full.
   for (const auto& [svg, count] : std::vector<std::pair<std::string, size_t>>{

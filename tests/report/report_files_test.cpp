@@ -62,7 +62,8 @@ TEST_F(AtomicWrite, NewAndReplacedFilesAppearWholeWithNothingBeside) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "the mode a plain new file gets, not mkstemp's 0600";
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask)
+      << "the mode a plain new file gets, not mkstemp's 0600";
 }
 
 TEST_F(AtomicWrite, ASymbolicLinkUnderTheNameIsReplacedNotWrittenThrough) {
@@ -84,9 +85,11 @@ TEST_F(AtomicWrite, EachFailureNamesTheFileAndTheReasonAndLeavesNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {(dir / "missing" / "a.svg").string(), (dir / "missing" / "a.svg").string() + ": No such file or directory"},
+      {(dir / "missing" / "a.svg").string(),
+       (dir / "missing" / "a.svg").string() + ": No such file or directory"},
       {(dir / "folder.svg").string(), (dir / "folder.svg").string() + ": Is a directory"},
-      {(dir / "pipe.svg").string(), (dir / "pipe.svg").string() + ": not a regular file; left alone"},
+      {(dir / "pipe.svg").string(),
+       (dir / "pipe.svg").string() + ": not a regular file; left alone"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -149,7 +152,8 @@ TEST(RenderSvg, PngAtTheStatedResolutionAndPdfOfTheSameSize) {
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   // The SVG's size is in CSS pixels, 96 to the inch.
   std::smatch size;
-  ASSERT_TRUE(std::regex_search(svg, size, std::regex(R"re(<svg [^>]*width="(\d+)" height="(\d+)")re")));
+  ASSERT_TRUE(
+      std::regex_search(svg, size, std::regex(R"re(<svg [^>]*width="(\d+)" height="(\d+)")re")));
   const int width = std::stoi(size[1]), height = std::stoi(size[2]);
   EXPECT_EQ(Big32(png, 16), static_cast<uint32_t>(std::ceil(width * 300 / 96.0)));
   EXPECT_EQ(Big32(png, 20), static_cast<uint32_t>(std::ceil(height * 300 / 96.0)));
@@ -182,8 +186,8 @@ TEST(RenderSvg, PngAtTheStatedResolutionAndPdfOfTheSameSize) {
 
 TEST(RenderSvg, ADrawingThatCannotBeReadIsAnError) {
   std::string out, error;
-  EXPECT_FALSE(report::RenderSvg("<svg xmlns=\"http://www.w3.org/2000/svg\"><g>", report::ImageFormat::Png, 96,
-                                 out, error));
+  EXPECT_FALSE(report::RenderSvg("<svg xmlns=\"http://www.w3.org/2000/svg\"><g>",
+                                 report::ImageFormat::Png, 96, out, error));
   EXPECT_EQ(error.substr(0, 27), "the drawing cannot be read:");
 }
 
@@ -199,7 +203,8 @@ TEST(HtmlReport, SelfContainedWithEveryTableAndPictureOnce) {
   // Nothing to fetch: the only addresses are XML namespaces, which name
   // and load nothing.
   const std::regex address(R"((https?|ftp)://[^"]*)");
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), address); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), address);
+       it != std::sregex_iterator(); ++it) {
     EXPECT_EQ(it->str().rfind("http://www.w3.org/", 0), 0u) << it->str();
   }
   for (const char* outside : {"<link", "<script", "<img", "@import", "<?xml"}) {
@@ -227,7 +232,8 @@ TEST(HtmlReport, SelfContainedWithEveryTableAndPictureOnce) {
   const std::regex id(R"( id="([^"]*)\")");
   std::set<std::string> ids;
   size_t ids_seen = 0;
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), id); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), id); it != std::sregex_iterator();
+       ++it) {
     ids.insert((*it)[1]);
     ++ids_seen;
   }

@@ -53,7 +53,8 @@ TEST(CircuitJson, ABadFileNamesTheFieldAndTheRule) {
   };
   const Case cases[] = {
       {"{\"inputs\": {\"emf_V\": 100,\n \"line_ohm\": {\"R\": 1 \"X\": 1}}}",
-       "not JSON: parse error at line 2, column 24: syntax error while parsing object - unexpected string "
+       "not JSON: parse error at line 2, column 24: syntax error while parsing object - unexpected "
+       "string "
        "literal; expected '}'"},
       {"[1, 2]", "the top is a list; an object is needed"},
       {R"({"inputs": 5})", "inputs: a number; an object is needed"},
@@ -63,20 +64,24 @@ TEST(CircuitJson, ABadFileNamesTheFieldAndTheRule) {
        "inputs.z1_ohm.R: 1000 is above 999; values must be from 0 to 999"},
       {inputs(R"(, "z1_ohm": {"R": "10", "Xc": 0, "XL": 0, "Rint": 0})"),
        "inputs.z1_ohm.R: a string; a number is needed"},
-      {inputs(R"(, "z1_ohm": {"R": 10, "Xc": 0, "XL": 0})"), "inputs.z1_ohm.Rint: missing; a number is needed"},
+      {inputs(R"(, "z1_ohm": {"R": 10, "Xc": 0, "XL": 0})"),
+       "inputs.z1_ohm.Rint: missing; a number is needed"},
       {inputs(R"(, "z1_ohm": {"R": 10, "Xc": 0, "XL": 0, "Rint": 0, "C": 1})"),
        "inputs.z1_ohm.C: unknown field; the fields here are R, Xc, XL, Rint, absent"},
       {inputs(R"(, "z1_ohm": {"R": 10, "Xc": 0, "XL": 0, "Rint": 0, "absent": true})"),
        "inputs.z1_ohm.absent: true; it must be false, as the values say"},
       {inputs(R"(, "z1_ohm": {"R": 10, "Xc": 0, "XL": 0, "Rint": 3})"),
        "inputs.z1_ohm.Rint: an internal resistance needs a non-zero XL"},
-      {inputs(""), "inputs.z1_ohm, z2_ohm: both branches are empty; give R, Xc or XL of at least one"},
+      {inputs(""),
+       "inputs.z1_ohm, z2_ohm: both branches are empty; give R, Xc or XL of at least one"},
       {inputs(R"(, "capacitor_loss_tangent": 0.2)"),
        "inputs.capacitor_loss_tangent: 0.2; the program's capacitors have 0.1"},
       {inputs(R"(, "emf": 5)"),
-       "inputs.emf: unknown field; the fields here are emf_V, line_ohm, neutral_ohm, z1_ohm, z2_ohm, "
+       "inputs.emf: unknown field; the fields here are emf_V, line_ohm, neutral_ohm, z1_ohm, "
+       "z2_ohm, "
        "capacitor_loss_tangent"},
-      {R"({"emf_V": 100, "neutral_ohm": {"R": 2, "X": 1}})", "line_ohm: missing; an object with 2 numbers is needed"},
+      {R"({"emf_V": 100, "neutral_ohm": {"R": 2, "X": 1}})",
+       "line_ohm: missing; an object with 2 numbers is needed"},
       {R"({"emf_V": 0, )" + good_wires + R"(, "z1_ohm": {"R": 1, "Xc": 0, "XL": 0, "Rint": 0}})",
        "emf_V: must not be 0; the source and the wires need all five values"},
       {R"({"emf_V": 100, "line_ohm": {"R": 1, "X": 1}, "neutral_ohm": [2, 1]})",
@@ -162,7 +167,8 @@ TEST(BatchCsv, AHeaderThatCannotBeUsedStopsTheRun) {
   };
   const Case cases[] = {
       {"", "no header row; it names the columns variant, emf, line, neutral, z1, z2"},
-      {"variant,emf,line,neutal\n", "line 1: unknown column 'neutal'; the columns are variant, emf, line, neutral, z1, z2"},
+      {"variant,emf,line,neutal\n",
+       "line 1: unknown column 'neutal'; the columns are variant, emf, line, neutral, z1, z2"},
       {"variant,emf,line\n", "line 1: the column 'neutral' is missing"},
       {"variant,emf,emf,line,neutral\n", "line 1: column 'emf' is named twice"},
       {"variant,emf,line,neutral\nx,\"1\n", "line 2: a quote is opened and not closed"},

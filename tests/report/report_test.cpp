@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "calc/circuit_solver.h"
 #include "model/circuit_data.h"
@@ -44,11 +43,16 @@ TEST(ReportArguments, EveryValueTheFormsRefuseIsRefusedWithItsFieldAndRule) {
       {with({"--z1", "1000,0,0,0"}), "--z1 R: 1000 is above 999"},
       {with({"--z1", "10,-1,0,0"}), "--z1 Xc: -1 is negative"},
       {with({"--z2", "10,0,5,0", "--z1", "0,0,0,0"}), ""},  // accepted: see below
-      {{"--emf", "0", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"}, "--emf E: must not be 0"},
-      {{"--emf", "100", "--line", "1,0", "--neutral", "2,1", "--z1", "10,0,0,0"}, "--line X: must not be 0"},
-      {{"--emf", "100", "--line", "1,1", "--neutral", "0,1", "--z1", "10,0,0,0"}, "--neutral R: must not be 0"},
-      {{"--emf", "100", "--line", "1,1", "--neutral", "2,-3", "--z1", "10,0,0,0"}, "--neutral X: -3 is negative"},
-      {{"--emf", "999.5", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"}, "--emf E: 999.5 is above 999"},
+      {{"--emf", "0", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"},
+       "--emf E: must not be 0"},
+      {{"--emf", "100", "--line", "1,0", "--neutral", "2,1", "--z1", "10,0,0,0"},
+       "--line X: must not be 0"},
+      {{"--emf", "100", "--line", "1,1", "--neutral", "0,1", "--z1", "10,0,0,0"},
+       "--neutral R: must not be 0"},
+      {{"--emf", "100", "--line", "1,1", "--neutral", "2,-3", "--z1", "10,0,0,0"},
+       "--neutral X: -3 is negative"},
+      {{"--emf", "999.5", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"},
+       "--emf E: 999.5 is above 999"},
       {with({}), "--z1, --z2: both branches are empty"},
       {with({"--z1", "0,0,0,0", "--z2", "0,0,0,0"}), "both branches are empty"},
       {with({"--z1", "0,0,0,5"}), "--z1 Rint: an internal resistance needs a non-zero XL"},
@@ -64,7 +68,8 @@ TEST(ReportArguments, EveryValueTheFormsRefuseIsRefusedWithItsFieldAndRule) {
       {with({"--z1", ",0,0,0"}), "--z1 R: '' is not a number"},
       {{"--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"}, "--emf is required"},
       {{"--emf", "100", "--neutral", "2,1", "--z1", "10,0,0,0"}, "--line is required"},
-      {with({"--z1", "10,0,0,0", "--format", "xml"}), "--format: 'xml' is not one of text, csv, json"},
+      {with({"--z1", "10,0,0,0", "--format", "xml"}),
+       "--format: 'xml' is not one of text, csv, json"},
       {with({"--z1", "10,0,0,0", "--beta", "1.5"}), "--beta: '1.5' is not one of the load factors"},
       {with({"--z1", "10,0,0,0", "--frobnicate"}), "unknown argument '--frobnicate'"},
       {with({"--z1"}), "--z1: a value is missing"},
@@ -83,8 +88,12 @@ TEST(ReportArguments, EveryValueTheFormsRefuseIsRefusedWithItsFieldAndRule) {
 }
 
 TEST(ReportArguments, NumbersIgnoreTheLocaleAndNeedNotFitFourCharacters) {
-  for (const auto& [text, value] : std::vector<std::pair<std::string, double>>{
-           {"1.5", 1.5}, {"0.0005", 0.0005}, {"123.456", 123.456}, {"+7", 7}, {"1e2", 100}, {"1e-50", 1e-50}}) {
+  for (const auto& [text, value] : std::vector<std::pair<std::string, double>>{{"1.5", 1.5},
+                                                                               {"0.0005", 0.0005},
+                                                                               {"123.456", 123.456},
+                                                                               {"+7", 7},
+                                                                               {"1e2", 100},
+                                                                               {"1e-50", 1e-50}}) {
     EXPECT_EQ(report::ParseNumber(text), value) << text;
   }
   EXPECT_FALSE(report::ParseNumber("1,5").has_value());
@@ -94,7 +103,8 @@ TEST(ReportArguments, NumbersIgnoreTheLocaleAndNeedNotFitFourCharacters) {
 TEST(ReportArguments, AbsentBranchAndBetaList) {
   report::ParseError error;
   const auto o = report::ParseArguments(
-      Split("--emf 100 --line 1,1 --neutral 2,1 --z2 0,40,0,0 --plots pictures --beta 0,0.5,10"), error);
+      Split("--emf 100 --line 1,1 --neutral 2,1 --z2 0,40,0,0 --plots pictures --beta 0,0.5,10"),
+      error);
   ASSERT_TRUE(o) << error.message;
   EXPECT_EQ(o->beta_rows, (std::vector<int>{1, 2, 12}));
   Session s;
@@ -164,7 +174,8 @@ TEST(Report, TextTablesShowTheScreensNumbers) {
           const auto at = static_cast<size_t>(place.col - 11);
           fields += padded.substr(at, static_cast<size_t>(place.width)) + "|";
         }
-        EXPECT_EQ(fields, screen[p][static_cast<size_t>(k)]) << c << " page " << p << " row " << k + 1;
+        EXPECT_EQ(fields, screen[p][static_cast<size_t>(k)])
+            << c << " page " << p << " row " << k + 1;
       }
     }
   }
@@ -172,16 +183,18 @@ TEST(Report, TextTablesShowTheScreensNumbers) {
 
 TEST(Report, CsvHoldsTheProgramsSinglePrecisionResults) {
   report::ParseError error;
-  const auto o = report::ParseArguments(Split("--emf 100 --line 1,1 --neutral 2,1 --z1 10,0,0,0"), error);
+  const auto o =
+      report::ParseArguments(Split("--emf 100 --line 1,1 --neutral 2,1 --z1 10,0,0,0"), error);
   ASSERT_TRUE(o);
   const auto s = report::Solve(o->circuit);
   const std::string csv = report::CsvTable(s);
   std::istringstream in(csv);
   std::string header;
   std::getline(in, header);
-  EXPECT_EQ(header,
-            "beta,UA_V,UA_deg,UB_V,UB_deg,UC_V,UC_deg,UnN_V,UnN_deg,IA_A,IA_deg,IB_A,IB_deg,IC_A,IC_deg,"
-            "IN_A,IN_deg\r");
+  EXPECT_EQ(
+      header,
+      "beta,UA_V,UA_deg,UB_V,UB_deg,UC_V,UC_deg,UnN_V,UnN_deg,IA_A,IA_deg,IB_A,IB_deg,IC_A,IC_deg,"
+      "IN_A,IN_deg\r");
   int rows = 0;
   for (std::string line; std::getline(in, line); ++rows) {
     ASSERT_EQ(line.back(), '\r');  // RFC 4180 line ends
@@ -204,11 +217,14 @@ TEST(Report, CsvHoldsTheProgramsSinglePrecisionResults) {
 
 TEST(Report, JsonHasInputsImpedancesAndRows) {
   report::ParseError error;
-  const auto o = report::ParseArguments(Split("--emf 100 --line 1,1 --neutral 2,1 --z1 10,0,0,0"), error);
+  const auto o =
+      report::ParseArguments(Split("--emf 100 --line 1,1 --neutral 2,1 --z1 10,0,0,0"), error);
   ASSERT_TRUE(o);
   const std::string json = report::JsonReport(o->circuit, report::Solve(o->circuit));
-  for (const char* part : {"\"emf_V\": 100", "\"z2_ohm\": {\"R\": 0, \"Xc\": 0, \"XL\": 0, \"Rint\": 0, \"absent\": true}",
-                           "\"Zp\": {\"re\": 10", "\"ZB\": {\"re\": 11", "\"beta\": 1e-10", "\"UA_V\": 90.5"}) {
+  for (const char* part :
+       {"\"emf_V\": 100",
+        "\"z2_ohm\": {\"R\": 0, \"Xc\": 0, \"XL\": 0, \"Rint\": 0, \"absent\": true}",
+        "\"Zp\": {\"re\": 10", "\"ZB\": {\"re\": 11", "\"beta\": 1e-10", "\"UA_V\": 90.5"}) {
     EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json.substr(0, 800);
   }
   int open = 0;
@@ -222,10 +238,13 @@ TEST(Report, EveryJsonFieldIsTheProgramsOwnNumber) {
   const char* const circuits[] = {
       "--emf 100 --line 1,1 --neutral 2,1 --z2 0,0,5,0",
       "--emf 220 --line 0.5,2 --neutral 3,0.4 --z1 20,10,30,2 --z2 0,40,0,0",
-      "--emf 0.001 --line 0.001,0.001 --neutral 0.001,0.001 --z1 0.001,0.001,0.001,0.001 --z2 0.001,0,0,0",
+      "--emf 0.001 --line 0.001,0.001 --neutral 0.001,0.001 --z1 0.001,0.001,0.001,0.001 --z2 "
+      "0.001,0,0,0",
   };
-  const char* const u_names[9] = {"", "UA_V", "UA_deg", "UB_V", "UB_deg", "UC_V", "UC_deg", "UnN_V", "UnN_deg"};
-  const char* const i_names[9] = {"", "IA_A", "IA_deg", "IB_A", "IB_deg", "IC_A", "IC_deg", "IN_A", "IN_deg"};
+  const char* const u_names[9] = {"",     "UA_V",   "UA_deg", "UB_V",   "UB_deg",
+                                  "UC_V", "UC_deg", "UnN_V",  "UnN_deg"};
+  const char* const i_names[9] = {"",     "IA_A",   "IA_deg", "IB_A",  "IB_deg",
+                                  "IC_A", "IC_deg", "IN_A",   "IN_deg"};
   for (const char* c : circuits) {
     report::ParseError error;
     const auto o = report::ParseArguments(Split(c), error);
@@ -248,10 +267,13 @@ TEST(Report, EveryJsonFieldIsTheProgramsOwnNumber) {
       EXPECT_EQ(row.at("beta").get<float>(), circuit.LoadFactor[k]);
       // ZA is the phase-A load, Zp / beta, plus the line wire.
       const double za_re = calc::solver.Zp.re / circuit.LoadFactor[k] + circuit.LineR;
-      EXPECT_NEAR(row.at("ZA_ohm").at("re").get<double>(), za_re, 1e-6 * za_re) << c << " row " << k;
+      EXPECT_NEAR(row.at("ZA_ohm").at("re").get<double>(), za_re, 1e-6 * za_re)
+          << c << " row " << k;
       for (int q = 1; q <= 8; ++q) {
-        EXPECT_EQ(row.at(u_names[q]).get<float>(), circuit.UResult[q][k]) << c << " row " << k << " " << u_names[q];
-        EXPECT_EQ(row.at(i_names[q]).get<float>(), circuit.IResult[q][k]) << c << " row " << k << " " << i_names[q];
+        EXPECT_EQ(row.at(u_names[q]).get<float>(), circuit.UResult[q][k])
+            << c << " row " << k << " " << u_names[q];
+        EXPECT_EQ(row.at(i_names[q]).get<float>(), circuit.IResult[q][k])
+            << c << " row " << k << " " << i_names[q];
       }
       EXPECT_EQ(row.size(), 18u) << "beta, ZA and the sixteen quantities";
     }
@@ -260,7 +282,8 @@ TEST(Report, EveryJsonFieldIsTheProgramsOwnNumber) {
 
 TEST(Report, RussianCsvHasTheSameNumbersWithACommaAndSemicolons) {
   report::ParseError error;
-  const auto o = report::ParseArguments(Split("--emf 220 --line 0.5,2 --neutral 3,0.4 --z1 20,10,30,2"), error);
+  const auto o = report::ParseArguments(
+      Split("--emf 220 --line 0.5,2 --neutral 3,0.4 --z1 20,10,30,2"), error);
   ASSERT_TRUE(o);
   const auto s = report::Solve(o->circuit);
   const std::string rfc = report::CsvTable(s);

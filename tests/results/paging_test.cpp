@@ -55,8 +55,8 @@ struct Case {
   const char* name;
   int start;  // page reached by Down before the key
   Key key;
-  int page;         // page shown afterwards
-  bool rewritten;   // the page was written again
+  int page;  // page shown afterwards
+  bool rewritten;  // the page was written again
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -163,7 +163,8 @@ TEST(PagingEarlyKey, DownDuringTheSolvingTurnsToPhaseB) {
   EnterWorkedExample();
   bool solving = false;
   s.script().type_at(kDown, [&] {
-    solving = Text(12, 11, 4) == " 1.0" && Text(13, 11, 4) == "    " && Text(10, 23, 8) == "        ";
+    solving =
+        Text(12, 11, 4) == " 1.0" && Text(13, 11, 4) == "    " && Text(10, 23, 8) == "        ";
     return solving;
   });
   const auto out = RunResults(s);

@@ -10,9 +10,9 @@
 
 #include "calc/circuit_solver.h"
 #include "model/circuit_data.h"
+#include "model/format_mask.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "model/format_mask.h"
 #include "screen/window_stack.h"
 #include "tests/results/results_script.h"
 #include "tests/support/golden.h"
@@ -184,8 +184,7 @@ struct Place {
 constexpr Place kPlaces[4] = {{23, 34}, {35, 44}, {49, 61}, {62, 70}};
 
 std::vector<std::string> WrongFields(int page) {
-  const char* masks[4] = {page == 3 ? "####.###" : "#####.##", "####.###", "#####.##",
-                          "####.###"};
+  const char* masks[4] = {page == 3 ? "####.###" : "#####.##", "####.###", "#####.##", "####.###"};
   std::vector<std::string> wrong;
   for (int k = 1; k <= 12; ++k) {
     const float values[4] = {circuit.UResult[2 * page + 1][k], circuit.UResult[2 * page + 2][k],
@@ -216,7 +215,7 @@ TEST(ResultsScreen, EveryPageOverwritesWhatAWiderValueOfAnotherPageLeft) {
   EnterWideValuesExample();
   // Forward to the neutral and back, and a page written again in place.
   const std::vector<std::pair<Key, int>> steps = {
-      {kDown, 1}, {kDown, 2}, {kDown, 3}, {kUp, 2}, {kPgUp, 1}, {kUp, 0}, {kPgDn, 1},
+      {kDown, 1}, {kDown, 2}, {kDown, 3}, {kUp, 2},   {kPgUp, 1}, {kUp, 0},  {kPgDn, 1},
       {kPgDn, 2}, {kPgDn, 3}, {kHome, 3}, {kPgUp, 2}, {kPgUp, 1}, {kPgUp, 0}};
   std::vector<std::string> wrong;
   std::vector<int> pages_seen;

@@ -21,7 +21,10 @@ struct CentreCase {
 
 TEST(QPRINTC, CentresByTheEightBitRule) {
   const CentreCase cases[] = {
-      {1, 80, 10, 35}, {1, 81, 10, 36}, {5, 74, 23, 28}, {1, 80, 9, 36},
+      {1, 80, 10, 35},
+      {1, 81, 10, 36},
+      {5, 74, 23, 28},
+      {1, 80, 9, 36},
       // The sum wraps at 256: 200 + 100 = 300 -> 44.
       {200, 100, 4, 20},
   };
@@ -76,16 +79,16 @@ TEST(QFILLAndQATTR, FillAndRecolourRectangles) {
 TEST(QSAVEAndQREST, GiveBackEveryCellIncludingRowsBelowTheScreen) {
   Session s;
   for (int i = 0; i < 60 * 80; ++i) platform::video.cell[i] = static_cast<uint16_t>(i * 7919);
-  const auto before = std::vector<uint16_t>(platform::video.cell.begin(),
-                                            platform::video.cell.begin() + 60 * 80);
+  const auto before =
+      std::vector<uint16_t>(platform::video.cell.begin(), platform::video.cell.begin() + 60 * 80);
   std::vector<int16_t> buf(2 + 30 * 40);
   QSAVE(20, 10, 30, 40, std::span<int16_t>(buf).subspan(2));
   QFILL(20, 10, 30, 40, 'X', 0x4E);
   EXPECT_EQ(Char(49, 49), 'X');
   QREST(20, 10, 30, 40, std::span<const int16_t>(buf).subspan(2));
-  EXPECT_EQ(std::vector<uint16_t>(platform::video.cell.begin(),
-                                  platform::video.cell.begin() + 60 * 80),
-            before);
+  EXPECT_EQ(
+      std::vector<uint16_t>(platform::video.cell.begin(), platform::video.cell.begin() + 60 * 80),
+      before);
   // The block is stored row after row, character low, attribute high.
   EXPECT_EQ(static_cast<uint16_t>(buf[2]), before[19 * 80 + 9]);
   EXPECT_EQ(static_cast<uint16_t>(buf[2 + 40]), before[20 * 80 + 9]);

@@ -36,9 +36,9 @@ struct WindowCase {
 
 TEST(WindowStack, RemovingAnyWindowRestoresEveryCell) {
   const WindowCase cases[] = {
-      {7, 7, 13, 67, 2, 2, 1}, {5, 11, 17, 59, 1, 2, 1}, {10, 18, 6, 46, 2, 2, 0},
-      {3, 10, 8, 30, 3, 1, 0}, {3, 10, 8, 30, 4, 1, 1},  {4, 4, 6, 6, 5, 0, 0},
-      {25, 1, 25, 80, 0, 0, 0}, {12, 40, 2, 2, 2, 2, 0}, {12, 40, 1, 9, 1, 1, 1},
+      {7, 7, 13, 67, 2, 2, 1},  {5, 11, 17, 59, 1, 2, 1}, {10, 18, 6, 46, 2, 2, 0},
+      {3, 10, 8, 30, 3, 1, 0},  {3, 10, 8, 30, 4, 1, 1},  {4, 4, 6, 6, 5, 0, 0},
+      {25, 1, 25, 80, 0, 0, 0}, {12, 40, 2, 2, 2, 2, 0},  {12, 40, 1, 9, 1, 1, 1},
   };
   for (const auto& c : cases) {
     Session s;
@@ -125,9 +125,9 @@ TEST(WindowStack, WindowsOfTwoRowsOrColumnsShowNothingButAreSaved) {
 TEST(WindowStack, SaveBlocksArePlacedAtTwiceTheirCellsPlusOne) {
   Session s;
   CreateWindowStack();
-  MakeWindow(7, 7, 13, 67, 0x70, 2, 2, 0);        // 14 x 69 saved
-  MakeWindow(25, 1, 25, 80, 0x4E, 0, 0, 0);       // 25 x 80
-  MakeWindow(11, 5, 12, 71, 0x30, 2, 2, 0);       // 13 x 73
+  MakeWindow(7, 7, 13, 67, 0x70, 2, 2, 0);  // 14 x 69 saved
+  MakeWindow(25, 1, 25, 80, 0x4E, 0, 0, 0);  // 25 x 80
+  MakeWindow(11, 5, 12, 71, 0x30, 2, 2, 0);  // 13 x 73
   EXPECT_EQ(win.WinSaveAt[1], 0);
   EXPECT_EQ(win.WinSaveAt[2], 2 * 966 + 1);
   EXPECT_EQ(win.WinSaveAt[3], 2 * 966 + 1 + 2 * 2000 + 1);
@@ -215,8 +215,15 @@ TEST(WindowStack, OpeningAnimationGrowsFromTheCentre) {
   using Frames = std::vector<std::tuple<int, int, int, int>>;
   const std::tuple<WindowCase, Frames> cases[] = {
       {{7, 7, 13, 67, 2, 0, 1},
-       {{12, 36, 3, 9}, {11, 32, 5, 17}, {10, 28, 7, 25}, {9, 24, 9, 33}, {8, 20, 11, 41},
-        {7, 16, 13, 49}, {7, 12, 13, 57}, {7, 8, 13, 65}, {7, 7, 13, 67}}},
+       {{12, 36, 3, 9},
+        {11, 32, 5, 17},
+        {10, 28, 7, 25},
+        {9, 24, 9, 33},
+        {8, 20, 11, 41},
+        {7, 16, 13, 49},
+        {7, 12, 13, 57},
+        {7, 8, 13, 65},
+        {7, 7, 13, 67}}},
       {{19, 40, 5, 36, 2, 0, 1},
        {{20, 54, 3, 8}, {19, 50, 5, 16}, {19, 46, 5, 24}, {19, 42, 5, 32}, {19, 40, 5, 36}}},
       // The first, two-row frame draws nothing.
@@ -255,7 +262,8 @@ struct TitleCase {
 
 TEST(TitleWindow, PlacesTitlesAtTheSixPositions) {
   // Window at row 3, column 5, 10 high and 70 wide; a 7-character title.
-  const TitleCase cases[] = {{1, 3, 7}, {2, 3, 36}, {3, 3, 66}, {4, 12, 7}, {5, 12, 36}, {6, 12, 66}};
+  const TitleCase cases[] = {{1, 3, 7},  {2, 3, 36},  {3, 3, 66},
+                             {4, 12, 7}, {5, 12, 36}, {6, 12, 66}};
   for (const auto& c : cases) {
     Session s;
     CreateWindowStack();

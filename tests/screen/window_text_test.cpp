@@ -16,7 +16,7 @@ using testing_support::Text;
 TEST(FNColorAttr, FormsAttributesFromColourPairs) {
   const struct {
     int16_t fg, bg, attr;
-  } cases[] = {{15, 5, 95}, {14, 5, 94}, {0, 7, 112}, {14, 4, 78},
+  } cases[] = {{15, 5, 95}, {14, 5, 94}, {0, 7, 112},  {14, 4, 78},
                {15, 2, 47}, {0, 3, 48},  {30, 1, 158}, {16, 0, 128}};
   for (const auto& c : cases) EXPECT_EQ(FNColorAttr(c.fg, c.bg), c.attr) << c.fg << "," << c.bg;
 }

@@ -11,10 +11,10 @@
 #include <tuple>
 #include <vector>
 
+#include "model/circuit_data.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "screen/window_stack.h"
-#include "model/circuit_data.h"
 #include "tests/support/session.h"
 
 namespace {
@@ -100,7 +100,7 @@ std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
 struct WindowCase {
   const char* what;
   std::vector<Key> keys;  // up to the moment the window waits
-  bool with_data;         // both forms accepted before the program starts
+  bool with_data;  // both forms accepted before the program starts
   Box window;
 };
 
@@ -110,12 +110,16 @@ TEST(OpeningFrames, EveryGrowingWindowGrowsFromItsCentre) {
       {"about", {kF5}, false, {5, 11, 17, 59}},
       {"source form", {kEnter}, false, {7, 7, 13, 67}},
       {"source help", {kEnter, kF1}, false, {11, 5, 12, 71}},
-      {"element window", Digits("\n1\n2\n3\n4\n5\n") + std::vector<Key>{kDown, kEnter}, false,
+      {"element window",
+       Digits("\n1\n2\n3\n4\n5\n") + std::vector<Key>{kDown, kEnter},
+       false,
        {19, 40, 5, 36}},
       {"load form", {kDown, kEnter}, false, {4, 6, 15, 69}},
       {"load help", {kDown, kEnter, kF1}, false, {9, 5, 14, 71}},
       // The dialog opens on "Изменить", the item the main menu returned.
-      {"branch window", std::vector<Key>{kDown} + Digits("\n10\n\n\n\n\n\n\n"), false,
+      {"branch window",
+       std::vector<Key>{kDown} + Digits("\n10\n\n\n\n\n\n\n"),
+       false,
        {19, 44, 5, 30}},
       {"incomplete-data message", {kDown, kDown, kEnter}, false, {11, 24, 5, 28}},
       {"results help", {kDown, kDown, kEnter, kF1}, true, {11, 6, 8, 66}},

@@ -58,9 +58,9 @@ std::vector<SoakKey> Generate(uint64_t seed, size_t count) {
     else if (r < 650) k = PlainKey(27);
     else if (r < 680) k = PlainKey(8);
     else if (r < 830) k = ExtendedKey(scans[pick(8)]);
-    else if (r < 860) k = ExtendedKey(59);               // F1
-    else if (r < 885) k = ExtendedKey(63);               // F5
-    else if (r < 886) k = ExtendedKey(68);               // F10, now and then
+    else if (r < 860) k = ExtendedKey(59);  // F1
+    else if (r < 885) k = ExtendedKey(63);  // F5
+    else if (r < 886) k = ExtendedKey(68);  // F10, now and then
     else if (r < 930) k = PlainKey(static_cast<uint8_t>(pick(256)));
     else if (r < 950) k = ExtendedKey(static_cast<uint8_t>(pick(256)));
     else k = ExtendedKey(scans[pick(13)]);
@@ -75,7 +75,8 @@ bool Finite(float v) { return std::isfinite(v); }
 bool NumberCells(int row, int col, int width) {
   for (int c = col; c < col + width; ++c) {
     const uint8_t ch = platform::video.char_at(row, c);
-    if (!(ch == ' ' || ch == '-' || ch == '.' || ch == '%' || (ch >= '0' && ch <= '9'))) return false;
+    if (!(ch == ' ' || ch == '-' || ch == '.' || ch == '%' || (ch >= '0' && ch <= '9')))
+      return false;
   }
   return true;
 }
@@ -107,7 +108,8 @@ class Checker : public screen::WindowProbe {
     if (n < 0 || n > 6) Fail("window depth " + std::to_string(n));
     // The main menu is always the only window when it shows.
     for (int i = 2; i <= n; ++i) {
-      if (testing_support::IsMainMenuWindow(i) && screen::win.WinAttr[i] == 95) Fail("main menu over other windows");
+      if (testing_support::IsMainMenuWindow(i) && screen::win.WinAttr[i] == 95)
+        Fail("main menu over other windows");
     }
     for (int q = 1; q <= 8; ++q)
       for (int k = 1; k <= 12; ++k)
@@ -123,8 +125,8 @@ class Checker : public screen::WindowProbe {
     if (screen::CurrentWindow() != 1 || !testing_support::IsMainMenuWindow(1)) return;
     ++main_menus;
     if (circuit.SourceEntered == 1) {
-      for (float v : {circuit.SourceEmf, circuit.LineR, circuit.LineX, circuit.NeutralR,
-                      circuit.NeutralX}) {
+      for (float v :
+           {circuit.SourceEmf, circuit.LineR, circuit.LineX, circuit.NeutralR, circuit.NeutralX}) {
         if (!(v > 0 && v <= 999)) Fail("source value out of range: " + std::to_string(v));
       }
     }
@@ -147,8 +149,9 @@ class Checker : public screen::WindowProbe {
     if (platform::video.char_at(9, 7) != 204 || platform::video.char_at(22, 73) != 188) return;
     for (int row = 10; row <= 21; ++row) {
       for (auto [col, width] : {std::pair{11, 4}, {23, 8}, {35, 8}, {49, 8}, {62, 8}}) {
-        if (!NumberCells(row, col, width)) Fail("results field at row " + std::to_string(row) +
-                                                " col " + std::to_string(col) + " is not a number");
+        if (!NumberCells(row, col, width))
+          Fail("results field at row " + std::to_string(row) + " col " + std::to_string(col) +
+               " is not a number");
       }
     }
     ++result_pages;
@@ -166,8 +169,10 @@ class Checker : public screen::WindowProbe {
   }
   static Rect SavedRect(int n) {
     const auto& w = screen::win;
-    if (w.WinShadow[n] == 1) return {w.WinRow[n], w.WinCol[n] - 2, w.WinHeight[n] + 1, w.WinWidth[n] + 2};
-    if (w.WinShadow[n] == 2) return {w.WinRow[n], w.WinCol[n], w.WinHeight[n] + 1, w.WinWidth[n] + 2};
+    if (w.WinShadow[n] == 1)
+      return {w.WinRow[n], w.WinCol[n] - 2, w.WinHeight[n] + 1, w.WinWidth[n] + 2};
+    if (w.WinShadow[n] == 2)
+      return {w.WinRow[n], w.WinCol[n], w.WinHeight[n] + 1, w.WinWidth[n] + 2};
     return {w.WinRow[n], w.WinCol[n], w.WinHeight[n], w.WinWidth[n]};
   }
   [[noreturn]] static void Fail(const std::string& what) { throw Failure{what}; }
@@ -177,7 +182,8 @@ class Checker : public screen::WindowProbe {
 
 class SoakBackend : public platform::Backend {
  public:
-  SoakBackend(const std::vector<SoakKey>& keys, Checker& checker) : keys_(keys), checker_(checker) {}
+  SoakBackend(const std::vector<SoakKey>& keys, Checker& checker)
+      : keys_(keys), checker_(checker) {}
   void present(const platform::DisplayMemory&, const platform::Console&) override {}
   void beep() override {}
   void read_keys(std::deque<Key>& out, int timeout_ms) override {
@@ -291,9 +297,9 @@ TEST(Soak, RandomKeyStreamsKeepTheProgramSound) {
     generated += static_cast<long>(keys.size());
     if (r.failure) {
       const auto shortest = Shrink(keys, *r.failure);
-      FAIL() << "seed " << seed + static_cast<uint64_t>(run) << ": " << *r.failure << "\nshortest keys ("
-             << shortest.size() << "): " << Describe(shortest) << "\nfails with: "
-             << RunOnce(shortest).failure.value_or("?");
+      FAIL() << "seed " << seed + static_cast<uint64_t>(run) << ": " << *r.failure
+             << "\nshortest keys (" << shortest.size() << "): " << Describe(shortest)
+             << "\nfails with: " << RunOnce(shortest).failure.value_or("?");
     }
   }
   // The streams must reach the program and its screens, or nothing was

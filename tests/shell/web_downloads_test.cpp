@@ -1,24 +1,23 @@
-#include "shell/web_downloads.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "model/circuit_data.h"
 #include "platform/keyboard.h"
 #include "screen/window_stack.h"
-#include "model/circuit_data.h"
+#include "shell/web_downloads.h"
 #include "tests/results/results_script.h"
 #include "tests/support/session.h"
 
 namespace {
 
 using namespace testing_support;
+using model::circuit;
 using results_script::EnterWorkedExample;
 using results_script::ResultsSession;
 using results_script::RunResults;
-using model::circuit;
 
 TEST(WebDownloads, OfferedOnceForEachNewComputationWithTheCircuitComputed) {
   ResultsSession s;
@@ -100,9 +99,9 @@ TEST(WebDownloads, MakingThemLeavesTheRunningProgramAsItWas) {
     shell::ReportDownloads(shell::ReportCircuitOf(circuit));
     made = true;
     auto inputs = [](const model::CircuitData& c) {
-      return std::tie(c.SourceEmf, c.LineR, c.LineX, c.NeutralR, c.NeutralX, c.Z1R, c.Z1Xc,
-                      c.Z1XL, c.Z1Rint, c.Z2R, c.Z2Xc, c.Z2XL, c.Z2Rint, c.SourceEntered,
-                      c.LoadEntered, c.LoadFactor, c.Pi);
+      return std::tie(c.SourceEmf, c.LineR, c.LineX, c.NeutralR, c.NeutralX, c.Z1R, c.Z1Xc, c.Z1XL,
+                      c.Z1Rint, c.Z2R, c.Z2Xc, c.Z2XL, c.Z2Rint, c.SourceEntered, c.LoadEntered,
+                      c.LoadFactor, c.Pi);
     };
     EXPECT_EQ(inputs(circuit), inputs(circuit_before));
     EXPECT_EQ(circuit.UResult, circuit_before.UResult);
@@ -113,11 +112,10 @@ TEST(WebDownloads, MakingThemLeavesTheRunningProgramAsItWas) {
     EXPECT_FALSE(platform::keyboard.enabled(platform::Trap::F5));
     EXPECT_TRUE(platform::keyboard.enabled(platform::Trap::F10));
   });
-  const auto results_page = [&] {
-    return s.script().waiting && screen::win.WinCount == 0;
-  };
+  const auto results_page = [&] { return s.script().waiting && screen::win.WinCount == 0; };
   std::vector<uint16_t> page;
-  s.script().key_at_wait(kEsc, [&] { page = Snapshot(); }, results_page);
+  s.script().key_at_wait(
+      kEsc, [&] { page = Snapshot(); }, results_page);
   RunResults(s);
   ASSERT_TRUE(made);
   EXPECT_TRUE(s.keys().script_done());

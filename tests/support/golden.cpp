@@ -12,10 +12,10 @@
 namespace testing_support {
 namespace {
 
-constexpr const char* kColourNames[16] = {
-    "black",    "blue",       "green",       "cyan",      "red",       "magenta",
-    "brown",    "light grey", "dark grey",   "light blue", "light green", "light cyan",
-    "light red", "light magenta", "yellow",  "white"};
+constexpr const char* kColourNames[16] = {"black",     "blue",          "green",       "cyan",
+                                          "red",       "magenta",       "brown",       "light grey",
+                                          "dark grey", "light blue",    "light green", "light cyan",
+                                          "light red", "light magenta", "yellow",      "white"};
 
 constexpr const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
@@ -51,7 +51,9 @@ Screen Current() {
   return s;
 }
 
-std::string Path(const std::string& name) { return std::string(GOLDEN_DIR) + "/" + name + ".screen"; }
+std::string Path(const std::string& name) {
+  return std::string(GOLDEN_DIR) + "/" + name + ".screen";
+}
 
 // Splits a UTF-8 row into its 80 characters.
 std::vector<std::string> Chars(const std::string& utf8) {
@@ -177,8 +179,9 @@ std::string RenderScreen() {
     }
   }
   if (bad == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << name << ": " << bad << " rows differ ('^' character, '~' attribute)\n"
-                                       << diff.str();
+  return ::testing::AssertionFailure()
+         << name << ": " << bad << " rows differ ('^' character, '~' attribute)\n"
+         << diff.str();
 }
 
 }  // namespace testing_support

@@ -34,7 +34,7 @@ inline const Key kF10 = ExtendedKey(platform::scan::kF10);
 
 // How a scripted run ended.
 struct Outcome {
-  bool script_ended = false;     // the program waited for a key the script did not have
+  bool script_ended = false;  // the program waited for a key the script did not have
   std::optional<int> exit_code;  // the program ended through its exit
 };
 
@@ -67,8 +67,8 @@ class Session {
 };
 
 // Display memory as text (UTF-8) and attributes.
-std::string RowText(int row);                        // 80 columns
-std::string Text(int row, int col, int length);      // UTF-8
+std::string RowText(int row);  // 80 columns
+std::string Text(int row, int col, int length);  // UTF-8
 uint8_t Attr(int row, int col);
 uint8_t Char(int row, int col);
 // Every cell of rows 1..rows, for before/after comparisons.
