@@ -15,6 +15,7 @@
 #include "report/output_files.h"
 #include "report/report_output.h"
 #include "report/report_run.h"
+#include "report/svg.h"
 
 namespace report {
 namespace {
@@ -148,17 +149,17 @@ bool WriteVariant(const Options& o, const Variant& v, std::string& error) {
 // why it has none.
 std::string IndexRow(const Variant& v) {
   std::string h = "<tr><td>";
-  h += HtmlEscape(v.name);
+  h += Escape(v.name);
   h += "</td><td>";
   h += std::to_string(v.line);
   h += "</td>";
   if (!v.error.empty()) {
     h += "<td class=\"error\" colspan=\"2\">";
-    h += HtmlEscape(v.error);
+    h += Escape(v.error);
     return h + "</td></tr>\n";
   }
   h += "<td>";
-  h += HtmlEscape(CircuitSummary(v.circuit));
+  h += Escape(CircuitSummary(v.circuit));
   h += "</td><td>";
   const std::string folder = PercentEncode(v.name);
   const std::pair<const char*, const char*> links[] = {{"report.html", "отчёт"},
@@ -185,7 +186,7 @@ std::string IndexPage(const Options& o, const std::vector<Variant>& variants) {
       "<style>html { font-family: \"DejaVu Sans\", Arial, sans-serif; font-size: 10pt; }\n"
       "table { border-collapse: collapse; } th, td { border: 0.5pt solid #555; padding: 1mm 2.5mm; "
       "text-align: left; }\ntd.error { color: #a00; }</style>\n</head>\n<body>\n<h1>Варианты: " +
-      HtmlEscape(o.batch_file) +
+      Escape(o.batch_file) +
       "</h1>\n<table>\n<tr><th>Вариант</th><th>Строка</th><th>Схема</th><th>Файлы</th></tr>\n";
   for (const auto& v : variants) h += IndexRow(v);
   return h + "</table>\n</body>\n</html>\n";

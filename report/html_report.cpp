@@ -1,6 +1,7 @@
 #include "report/html_report.h"
 
 #include "report/plots.h"
+#include "report/svg.h"
 
 namespace report {
 namespace {
@@ -36,7 +37,7 @@ std::string Row(const std::vector<std::string>& cells, const char* tag = "td") {
   std::string out = "<tr>";
   for (size_t i = 0; i < cells.size(); ++i) {
     const bool name = i == 0 && std::string(tag) == "td";
-    out += std::string("<") + tag + (name ? " class=\"name\"" : "") + ">" + HtmlEscape(cells[i]) +
+    out += std::string("<") + tag + (name ? " class=\"name\"" : "") + ">" + Escape(cells[i]) +
            "</" + tag + ">";
   }
   return out + "</tr>\n";
@@ -78,14 +79,13 @@ std::string ImpedanceTable(const Circuit& c, const Solution& s) {
 }
 
 std::string PageTable(const Solution& s, int page) {
-  std::string t =
-      "<table class=\"results\"><caption>" + HtmlEscape(PageTitle(page)) + "</caption>\n";
+  std::string t = "<table class=\"results\"><caption>" + Escape(PageTitle(page)) + "</caption>\n";
   const auto heads = PageHeads(page);
   t += Row(std::vector<std::string>(heads.begin(), heads.end()), "th");
   for (int k = 1; k <= 12; ++k) {
     const auto cells = PageRow(s, page, k);
     std::string row = "<tr>";
-    for (const auto& cell : cells) row += "<td>" + HtmlEscape(cell) + "</td>";
+    for (const auto& cell : cells) row += "<td>" + Escape(cell) + "</td>";
     t += row + "</tr>\n";
   }
   return t + "</table>\n";
@@ -97,32 +97,6 @@ std::string Figure(const std::string& svg, const std::string& id, const std::str
 }
 
 }  // namespace
-
-std::string HtmlEscape(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string InlineSvg(const std::string& svg, const std::string& id_prefix) {
   std::string body = svg;
@@ -145,8 +119,8 @@ std::string InlineSvg(const std::string& svg, const std::string& id_prefix) {
 std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<int>& beta_rows,
                        const std::string& title) {
   std::string h = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n";
-  h += "<title>" + HtmlEscape(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-  h += "<section class=\"circuit\">\n<h1>" + HtmlEscape(title) + "</h1>\n";
+  h += "<title>" + Escape(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+  h += "<section class=\"circuit\">\n<h1>" + Escape(title) + "</h1>\n";
   h += InputTable(c) + ImpedanceTable(c, s);
   h += "<div class=\"pages\">\n" + PageTable(s, 0) + PageTable(s, 1) + "</div>\n</section>\n";
   h += "<section class=\"tables\">\n<div class=\"pages\">\n" + PageTable(s, 2) + PageTable(s, 3) +
@@ -161,8 +135,8 @@ std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<in
     const std::string beta = BetaName(row.beta);
     // At β → 0 the phase is open: its 1e11-ohm stand-in is no number to print.
     const std::string za = k == 1 ? "; Z<sub>A</sub> → ∞ (β → 0, фаза A разомкнута)"
-                                  : "; Z<sub>A</sub> = " + HtmlEscape(Complex(s.ZA[k])) + " Ом";
-    h += "<section class=\"diagrams\">\n<h2>Векторные диаграммы, β = " + HtmlEscape(beta) + za +
+                                  : "; Z<sub>A</sub> = " + Escape(Complex(s.ZA[k])) + " Ом";
+    h += "<section class=\"diagrams\">\n<h2>Векторные диаграммы, β = " + Escape(beta) + za +
          "</h2>\n";
     h += Figure(VoltageDiagram(row), "vectors-voltages-beta-" + beta, "diagram");
     h += Figure(CurrentDiagram(row), "vectors-currents-beta-" + beta, "diagram");

@@ -22,7 +22,4 @@ std::string HtmlReport(const Circuit& circuit, const Solution& s, const std::vec
 // that several drawings on one page keep theirs apart.
 std::string InlineSvg(const std::string& svg, const std::string& id_prefix);
 
-// Text for HTML content and attribute values.
-std::string HtmlEscape(const std::string& text);
-
 }  // namespace report

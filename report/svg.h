@@ -11,7 +11,7 @@ std::string Num(double v);
 // The shortest text that reads back as the same double: for data-*
 // attributes, which tests compare with what a label says.
 std::string Exact(double v);
-// Text content with &, < and > escaped.
+// Text for XML and HTML, content and attribute values alike.
 std::string Escape(const std::string& s);
 
 struct Box {
