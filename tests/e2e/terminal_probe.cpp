@@ -17,30 +17,7 @@
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/terminal.h"
-
-namespace {
-
-// Rows 1-16: code page 866 codes 0-255 in columns 1-16 (grey on black),
-// attributes 0-255 in columns 21-36 (each cell a '#'). Row 18: a label.
-void DrawChart(platform::DisplayMemory& memory) {
-  for (int code = 0; code < 256; ++code) {
-    const int row = code / 16 + 1;
-    const int col = code % 16;
-    memory.at(row, col + 1) = static_cast<uint16_t>(0x0700 | code);
-    memory.at(row, col + 21) = static_cast<uint16_t>(code << 8 | '#');
-  }
-  const std::string label = "terminal probe";
-  for (size_t i = 0; i < label.size(); ++i) {
-    memory.at(18, static_cast<int>(i) + 1) = static_cast<uint16_t>(0x0700 | label[i]);
-  }
-}
-
-std::string Describe(const platform::Key& key) {
-  if (platform::IsExtended(key)) return "0:" + std::to_string(static_cast<uint8_t>(key[1]));
-  return std::to_string(static_cast<uint8_t>(key[0]));
-}
-
-}  // namespace
+#include "tests/support/probe_chart.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -63,7 +40,7 @@ int main(int argc, char** argv) {
   auto memory = std::make_unique<platform::DisplayMemory>();
   platform::Console cursor;
   cursor.cursor_visible = false;
-  DrawChart(*memory);
+  testing_support::DrawProbeChart(*memory, "terminal probe");
   terminal->present(*memory, cursor);
   say("ready");
 
@@ -86,7 +63,7 @@ int main(int argc, char** argv) {
     while (!keys.empty()) {
       const platform::Key key = keys.front();
       keys.pop_front();
-      say(Describe(key));
+      say(testing_support::DescribeKey(key));
       if (key == platform::ExtendedKey(platform::scan::kF10)) {
         terminal->close("probe done\n");
         return 0;
