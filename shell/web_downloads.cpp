@@ -1,5 +1,7 @@
 #include "shell/web_downloads.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -68,7 +70,28 @@ bool SameBits(const model::ResultTable& a, const model::ResultTable& b) {
   return true;
 }
 
+template <size_t N>
+bool SameBits(const std::array<float, N>& a, const std::array<float, N>& b) {
+  for (size_t k = 0; k < N; ++k) {
+    if (Bits(a[k]) != Bits(b[k])) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool SameCircuit(const std::optional<report::Circuit>& a, const std::optional<report::Circuit>& b) {
+  if (!a || !b) return !a && !b;
+  return Bits(a->emf) == Bits(b->emf) && SameBits(a->line, b->line) &&
+         SameBits(a->neutral, b->neutral) && SameBits(a->z1, b->z1) && SameBits(a->z2, b->z2);
+}
+
+std::optional<report::Circuit> ResultsWatch::current() {
+  if (auto fresh = computed()) last_ = fresh;
+  if (circuit.SourceEntered == 0 || circuit.LoadEntered == 0) return std::nullopt;
+  if (!SameCircuit(last_, ReportCircuitOf(circuit))) return std::nullopt;
+  return last_;
+}
 
 std::optional<report::Circuit> ResultsWatch::computed() {
   if (SameBits(circuit.UResult, u_) && SameBits(circuit.IResult, i_)) return std::nullopt;

@@ -35,8 +35,18 @@ class ResultsWatch {
   // The circuit of results computed since the last look, if any.
   std::optional<report::Circuit> computed();
 
+  // The circuit of the last computed results while the inputs are still
+  // that circuit, so that files made for it match what the forms hold;
+  // nothing once a form has changed them (until they are that circuit
+  // again, or new results are computed).
+  std::optional<report::Circuit> current();
+
  private:
   model::ResultTable u_{}, i_{};
+  std::optional<report::Circuit> last_;
 };
+
+// Bits, not values, as the tables are compared.
+bool SameCircuit(const std::optional<report::Circuit>& a, const std::optional<report::Circuit>& b);
 
 }  // namespace shell

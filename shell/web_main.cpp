@@ -1,6 +1,7 @@
 // The web edition: the same program in a web page. At its exit the page
 // keeps the exit screen and offers to start again.
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "platform/browser.h"
@@ -13,10 +14,15 @@ int main() {
   platform::BrowserBackend page;
   platform::SetBackend(&page);
   shell::ResultsWatch results;
-  page.before_sleep = [&results] {
-    const auto circuit = results.computed();
-    if (!circuit) return;
+  // The circuit whose files the page offers now, if any.
+  std::optional<report::Circuit> offered;
+  page.before_sleep = [&results, &offered] {
+    const auto circuit = results.current();
+    if (shell::SameCircuit(circuit, offered)) return;
+    offered = circuit;
+    // Files of results the inputs no longer give would be stale.
     platform::WithdrawDownloads();
+    if (!circuit) return;
     for (const auto& file : shell::ReportDownloads(*circuit)) {
       platform::OfferDownload(file.name, file.mime, file.bytes);
     }
@@ -33,6 +39,7 @@ int main() {
     page.ended(failure);
     shell::ResetProgram();
     results = {};
+    offered.reset();
     platform::WithdrawDownloads();
   }
 }

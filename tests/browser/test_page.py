@@ -515,6 +515,44 @@ class Downloads(PageTest):
         self.wait(lambda s: s.text(6, 37, 8) == " Фаза B ", "phase B")
 
 
+    def offered_csv(self):
+        """The page's threephase.csv as it stands, or None without one."""
+        return self.browser.js("""
+            const a = [...document.querySelectorAll('#downloads a')]
+                .find(a => a.download === 'threephase.csv');
+            if (!a || document.getElementById('downloads').hidden) return null;
+            const x = new XMLHttpRequest();
+            x.open('GET', a.href, false);
+            x.send();
+            return x.responseText;""")
+
+    def test_the_files_follow_the_inputs_not_the_last_results(self):
+        def report_csv(emf):
+            return subprocess.run([REPORT, "--emf", emf, "--line", "1,1", "--neutral", "2,1",
+                                   "--z1", "10,0,0,0", "--format", "csv"], check=True,
+                                  capture_output=True).stdout.decode()
+
+        self.enter_worked_example()
+        self.press(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
+        self.shows("results_phase_a")
+        self.assertEqual(self.offered_csv(), report_csv("100"))
+        self.press(Keys.ESCAPE)
+        # The source form anew: the EMF of 100 V is gone from the inputs.
+        self.press(Keys.ARROW_UP, Keys.ARROW_UP, Keys.ENTER)
+        self.wait(lambda s: s.text(25) == SOURCE_STATUS, "the source form")
+        self.enter("200")
+        self.wait(lambda s: "║   200   ║   ▄" in s.text(15), "the EMF taken")
+        self.assertIsNone(self.offered_csv(), "the 100 V files while the form holds 200 V")
+        self.enter("1", "1", "2", "1")
+        self.wait(lambda s: s.text(20, 52, 11) == "Принять это", "the check dialog")
+        self.press(Keys.ENTER)
+        self.assertIsNone(self.offered_csv(), "the 100 V files for the 200 V circuit")
+        self.press(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
+        self.wait(lambda s: "Фаза А" in s.text(6), "the results")
+        self.wait(lambda s: self.offered_csv() is not None, "the new files")
+        self.assertEqual(self.offered_csv(), report_csv("200"))
+
+
 class Probe(PageTest):
     """The browser backend alone: every code and attribute it paints, and
     the keys it hands over, as the terminal probe shows them for the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -52,6 +54,73 @@ TEST(WebDownloads, OfferedOnceForEachNewComputationWithTheCircuitComputed) {
   const auto second = watch.computed();
   ASSERT_TRUE(second);
   EXPECT_EQ(second->emf, 50);
+}
+
+// What the page offers follows the inputs: the files of the last results
+// only while the forms still hold the circuit they were computed for.
+TEST(WebDownloads, OfferedOnlyWhileTheInputsAreTheCircuitComputed) {
+  ResultsSession s;
+  s.start_up();
+  shell::ResultsWatch watch;
+  EXPECT_FALSE(watch.current()) << "nothing computed yet";
+  EnterWorkedExample();
+  EXPECT_FALSE(watch.current()) << "entered, not computed";
+
+  s.type(kEsc);
+  RunResults(s);
+  const auto worked = watch.current();
+  ASSERT_TRUE(worked);
+  EXPECT_EQ(worked->emf, 100);
+  EXPECT_TRUE(shell::SameCircuit(watch.current(), worked)) << "asked again";
+
+  struct Change {
+    const char* what;
+    float* value;
+    float to;
+  };
+  const Change changes[] = {
+      {"the EMF", &circuit.SourceEmf, 200},    {"the line R", &circuit.LineR, 3},
+      {"the neutral X", &circuit.NeutralX, 0}, {"Z1's R", &circuit.Z1R, 20},
+      {"Z1's XL", &circuit.Z1XL, 5},           {"the absent Z2", &circuit.Z2R, 7},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const float was = *c.value;
+    *c.value = c.to;
+    EXPECT_FALSE(watch.current()) << "results of other inputs";
+    *c.value = was;
+    EXPECT_TRUE(shell::SameCircuit(watch.current(), worked)) << "the same inputs again";
+  }
+  for (int16_t* entered : {&circuit.SourceEntered, &circuit.LoadEntered}) {
+    *entered = 0;
+    EXPECT_FALSE(watch.current()) << "a form begun anew";
+    *entered = 1;
+  }
+
+  // New results for new inputs are offered at once.
+  circuit.SourceEmf = 50;
+  EXPECT_FALSE(watch.current());
+  s.type(kEsc);
+  RunResults(s);
+  const auto half = watch.current();
+  ASSERT_TRUE(half);
+  EXPECT_EQ(half->emf, 50);
+  EXPECT_FALSE(shell::SameCircuit(half, worked));
+}
+
+TEST(WebDownloads, SameCircuitComparesEveryInputAndNothing) {
+  const report::Circuit a{100, {1, 1}, {2, 1}, {10, 0, 0, 0}, {}};
+  EXPECT_TRUE(shell::SameCircuit(std::nullopt, std::nullopt));
+  EXPECT_FALSE(shell::SameCircuit(a, std::nullopt));
+  EXPECT_FALSE(shell::SameCircuit(std::nullopt, a));
+  EXPECT_TRUE(shell::SameCircuit(a, a));
+  for (int field = 0; field < 5; ++field) {
+    SCOPED_TRACE(field);
+    report::Circuit b = a;
+    float* const fields[] = {&b.emf, &b.line[1], &b.neutral[0], &b.z1[3], &b.z2[2]};
+    *fields[field] += 1;
+    EXPECT_FALSE(shell::SameCircuit(a, b));
+  }
 }
 
 TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
