@@ -71,7 +71,7 @@ bool Named(const char* option, const char* what, const std::string& value, std::
 
 using Handler = bool (*)(Parsing&, const std::string& value, ParseError&);
 
-struct OptionSpec {
+struct OptionEntry {
   const char* name;
   bool takes_value;
   Handler handle;
@@ -79,7 +79,7 @@ struct OptionSpec {
 
 // Every option and what it does with its value. getopt_long reads the
 // syntax ("--opt value", "--opt=value", prefixes, "--") from this table.
-const OptionSpec kOptions[] = {
+const OptionEntry kOptions[] = {
     {"emf", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
        std::array<float, 1> emf{};
@@ -170,10 +170,10 @@ constexpr int kFirstCode = 256;
 std::vector<option> LongOptions() {
   std::vector<option> long_options;
   long_options.reserve(std::size(kOptions) + 1);
-  for (const auto& spec : kOptions) {
+  for (const auto& entry : kOptions) {
     const int code = kFirstCode + static_cast<int>(long_options.size());
     long_options.push_back(
-        {spec.name, spec.takes_value ? required_argument : no_argument, nullptr, code});
+        {entry.name, entry.takes_value ? required_argument : no_argument, nullptr, code});
   }
   long_options.push_back({nullptr, 0, nullptr, 0});
   return long_options;
@@ -202,8 +202,8 @@ std::string RefusedWord(const std::string& word) {
   const std::string name = word.substr(0, word.find('='));
   std::string matches;
   int count = 0;
-  for (const auto& spec : kOptions) {
-    const std::string full = std::string("--") + spec.name;
+  for (const auto& entry : kOptions) {
+    const std::string full = std::string("--") + entry.name;
     if (name.size() > 2 && full.rfind(name, 0) == 0) {
       if (count++ > 0) matches += ", ";
       matches += full;
@@ -231,9 +231,9 @@ bool TakeOption(int code, const std::string& word, const char* value, Parsing& p
     error.message = RefusedWord(word);
     return false;
   }
-  const OptionSpec& spec = kOptions[code - kFirstCode];
-  p.given.insert(spec.name);
-  return spec.handle(p, value ? value : "", error);
+  const OptionEntry& entry = kOptions[code - kFirstCode];
+  p.given.insert(entry.name);
+  return entry.handle(p, value ? value : "", error);
 }
 
 // getopt_long, quiet, so that every message is this program's own.
