@@ -53,8 +53,9 @@ voltage of the load star point and the neutral current.
 .
 threephase is a full-screen, keyboard-driven program for an 80x25 text
 screen in 16 colours with Russian texts, in the manner of DOS text-mode
-programs. threephase-report writes the same results as text, CSV or JSON
-and draws the curves and vector diagrams for a written report as SVG.")
+programs. threephase-report writes the same results as text, CSV or JSON,
+draws the curves and vector diagrams as SVG, PNG or PDF, and makes a
+printable HTML report, also for a whole class's variants at once.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${THREEPHASE_DEBIAN_RELEASE})
