@@ -5,12 +5,17 @@
 #include <limits>
 
 #include "model/circuit_rules.h"
+#include "report/report_output.h"
 
 namespace report {
 namespace {
 
 constexpr double kMaxValue = model::MAX_CELL_VALUE;
-constexpr double kMinNonZero = 0.001;
+
+// The range of a cell's values, as the messages give it.
+std::string RangeText() {
+  return "values must be from 0 to " + FloatText(static_cast<float>(kMaxValue));
+}
 
 std::string FieldName(FieldNames names, int group, int part) {
   static const char* const kGroups[3][5] = {
@@ -88,18 +93,20 @@ bool CheckValue(const std::string& field, double v, const std::string& shown, fl
     return false;
   }
   if (v < 0) {
-    error.message = field + ": " + shown + " is negative; values must be from 0 to 999";
+    error.message = field + ": " + shown + " is negative; " + RangeText();
     return false;
   }
   if (v > kMaxValue) {
-    error.message = field + ": " + shown + " is above 999; values must be from 0 to 999";
+    error.message = field + ": " + shown + " is above " + FloatText(static_cast<float>(kMaxValue)) +
+                    "; " + RangeText();
     return false;
   }
   // The forms' cells hold at most four characters, so nothing between 0
   // and .001 reaches the solver from them; far smaller values overflow it.
   // Checked as typed: 1e-50 would be 0 in single precision.
   if (v != 0 && v < kMinNonZero) {
-    error.message = field + ": " + shown + " is below 0.001, the smallest non-zero value";
+    error.message = field + ": " + shown + " is below " +
+                    FloatText(static_cast<float>(kMinNonZero)) + ", the smallest non-zero value";
     return false;
   }
   out = static_cast<float>(v);

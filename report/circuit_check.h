@@ -20,6 +20,10 @@ struct Circuit {
   std::array<float, 4> z2{};
 };
 
+// The smallest non-zero value a form's cell takes; the largest is
+// model::MAX_CELL_VALUE.
+inline constexpr double kMinNonZero = 0.001;
+
 struct ParseError {
   std::string message;
 };

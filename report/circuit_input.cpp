@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/circuit_data.h"
+#include "report/report_output.h"
 
 namespace report {
 namespace {
@@ -142,7 +143,8 @@ bool ReadCircuitJson(const std::string& text, Circuit& circuit, ParseError& erro
     if (!t.is_number() || t.get<double>() != model::CAP_LOSS_TANGENT) {
       error.message = path + "capacitor_loss_tangent: " +
                       (t.is_number() ? Shown(t.get<double>()) : TypeName(t)) +
-                      "; the program's capacitors have 0.1";
+                      "; the program's capacitors have " +
+                      FloatText(static_cast<float>(model::CAP_LOSS_TANGENT));
       return false;
     }
   }

@@ -1,6 +1,8 @@
 #include "report/html_report.h"
 
+#include "model/circuit_data.h"
 #include "report/plots.h"
+#include "report/report_output.h"
 #include "report/svg.h"
 
 namespace report {
@@ -61,8 +63,9 @@ std::string InputTable(const Circuit& c) {
     const auto z = branch(b == 0 ? c.z1 : c.z2);
     t += Row({b == 0 ? "Ветвь Z1" : "Ветвь Z2", "", z[0], "", z[1], z[2], z[3]});
   }
-  return t +
-         "</table>\n<p>Тангенс угла потерь конденсаторов 0,1; ветвь, все элементы которой равны 0, "
+  return t + "</table>\n<p>Тангенс угла потерь конденсаторов " +
+         CsvNumber(static_cast<float>(model::CAP_LOSS_TANGENT), true) +
+         "; ветвь, все элементы которой равны 0, "
          "отсутствует (разрыв).</p>\n";
 }
 

@@ -7,7 +7,9 @@
 #include <iterator>
 #include <set>
 
+#include "model/circuit_data.h"
 #include "model/circuit_rules.h"
+#include "report/report_output.h"
 
 namespace report {
 namespace {
@@ -344,7 +346,9 @@ std::string UsageText() {
          "  --neutral R,X      resistance and reactance of the neutral wire, ohm\n"
          "  --z1, --z2 R,Xc,XL,Rint\n"
          "                     the two parallel load circuits: resistor, capacitor\n"
-         "                     (loss tangent 0.1), inductor and its internal\n"
+         "                     (loss tangent " +
+         FloatText(static_cast<float>(model::CAP_LOSS_TANGENT)) +
+         "), inductor and its internal\n"
          "                     resistance, ohm; a circuit left out or all 0 is absent\n"
          "  --input FILE       the circuit from JSON: the \"inputs\" of --format json\n"
          "\n"
@@ -365,7 +369,10 @@ std::string UsageText() {
          "                     pictures and report, and DIR/index.html linking them\n"
          "  -h, --help, --version\n"
          "\n"
-         "Every value is 0 or lies from 0.001 to 999, as in the program's entry\n"
+         "Every value is 0 or lies from " +
+         FloatText(static_cast<float>(kMinNonZero)) + " to " +
+         FloatText(static_cast<float>(model::MAX_CELL_VALUE)) +
+         ", as in the program's entry\n"
          "forms; the five source and wire values must not be 0. Exit status: 0 done,\n"
          "1 an output could not be written or a batch row failed, 2 refused input.\n"
          "The manual page tells more: man threephase-report.\n";

@@ -169,7 +169,8 @@ std::string CsvHeader(bool ru, char separator) {
   return out + "\r\n";
 }
 
-// A value with a decimal comma for `ru`, as a spreadsheet in Russian reads it.
+}  // namespace
+
 std::string CsvNumber(float v, bool ru) {
   std::string text = FloatText(v);
   if (ru) {
@@ -177,7 +178,6 @@ std::string CsvNumber(float v, bool ru) {
   }
   return text;
 }
-}  // namespace
 
 std::string CsvTable(const Solution& s, CsvStyle style) {
   const bool ru = style == CsvStyle::Ru;

@@ -42,5 +42,7 @@ std::string JsonReport(const Circuit& circuit, const Solution& s);
 
 // The shortest text that reads back as the same float, C locale.
 std::string FloatText(float v);
+// The same with a decimal comma for `ru`, as a spreadsheet in Russian reads it.
+std::string CsvNumber(float v, bool ru);
 
 }  // namespace report
