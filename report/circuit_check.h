@@ -24,6 +24,10 @@ struct Circuit {
 // model::MAX_CELL_VALUE.
 inline constexpr double kMinNonZero = 0.001;
 
+// A branch whose values are all 0 is absent, an open circuit. The values
+// are checked non-negative, so their sum is 0 only then.
+inline bool IsAbsent(const std::array<float, 4>& z) { return z[0] + z[1] + z[2] + z[3] == 0; }
+
 struct ParseError {
   std::string message;
 };

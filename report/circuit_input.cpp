@@ -91,7 +91,8 @@ bool Group(const json& inputs, const std::string& path, const char* key,
   }
   if (g.contains("absent")) {
     const json& a = g.at("absent");
-    const bool empty = out[0] + out[1] + out[2] + out[3] == 0;
+    bool empty = false;
+    if constexpr (N == 4) empty = IsAbsent(out);
     if (!a.is_boolean() || a.get<bool>() != empty) {
       error.message = field + ".absent: " + (a.is_boolean() ? a.dump() : TypeName(a)) +
                       "; it must be " + (empty ? "true" : "false") + ", as the values say";

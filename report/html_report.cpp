@@ -47,7 +47,7 @@ std::string Row(const std::vector<std::string>& cells, const char* tag = "td") {
 
 std::string InputTable(const Circuit& c) {
   auto branch = [](const std::array<float, 4>& z) {
-    const bool absent = z[0] + z[1] + z[2] + z[3] == 0;
+    const bool absent = IsAbsent(z);
     std::vector<std::string> cells;
     cells.reserve(z.size());
     for (float v : z) cells.push_back(absent ? "—" : FloatText(v));
@@ -72,10 +72,8 @@ std::string InputTable(const Circuit& c) {
 std::string ImpedanceTable(const Circuit& c, const Solution& s) {
   std::string t = "<table class=\"impedances\"><caption>Сопротивления фазы, Ом</caption>\n";
   t += Row({"", "Z"}, "th");
-  const bool absent1 = c.z1[0] + c.z1[1] + c.z1[2] + c.z1[3] == 0;
-  const bool absent2 = c.z2[0] + c.z2[1] + c.z2[2] + c.z2[3] == 0;
-  t += Row({"Z1", absent1 ? "разрыв" : Complex(s.Z1)});
-  t += Row({"Z2", absent2 ? "разрыв" : Complex(s.Z2)});
+  t += Row({"Z1", IsAbsent(c.z1) ? "разрыв" : Complex(s.Z1)});
+  t += Row({"Z2", IsAbsent(c.z2) ? "разрыв" : Complex(s.Z2)});
   t += Row({"Zф = Z1 ∥ Z2 (фазы B и C)", Complex(s.Zp)});
   t += Row({"Zф + Zл", Complex(s.ZB)});
   return t + "</table>\n";

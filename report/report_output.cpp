@@ -36,7 +36,7 @@ namespace {
 // The circuit in the words of the entry forms, for the pictures to name.
 std::string CircuitWords(const Circuit& o) {
   auto branch = [](const char* name, const std::array<float, 4>& z) {
-    if (z[0] + z[1] + z[2] + z[3] == 0) return std::string(name) + " отсутствует";
+    if (IsAbsent(z)) return std::string(name) + " отсутствует";
     return std::string(name) + ": R = " + FloatText(z[0]) + ", Xc = " + FloatText(z[1]) +
            ", XL = " + FloatText(z[2]) + ", Rint = " + FloatText(z[3]) + " Ом";
   };
@@ -207,7 +207,7 @@ std::string JsonReport(const Circuit& o, const Solution& s) {
   j += "    \"neutral_ohm\": {\"R\": " + FloatText(o.neutral[0]) +
        ", \"X\": " + FloatText(o.neutral[1]) + "},\n";
   auto branch = [](const std::array<float, 4>& z) {
-    const bool absent = z[0] + z[1] + z[2] + z[3] == 0;
+    const bool absent = IsAbsent(z);
     return "{\"R\": " + FloatText(z[0]) + ", \"Xc\": " + FloatText(z[1]) +
            ", \"XL\": " + FloatText(z[2]) + ", \"Rint\": " + FloatText(z[3]) +
            ", \"absent\": " + (absent ? "true" : "false") + "}";
