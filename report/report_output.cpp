@@ -93,55 +93,72 @@ std::array<std::string, 5> PageHeads(int page) {
   return {"β", std::string(p.voltage) + ", В", "ψ, °", std::string(p.current) + ", А", "ψ, °"};
 }
 
-std::array<std::string, 5> PageRow(const Solution& s, int page, int k) {
+namespace {
+
+// A page's field as the screen writes it: the value and its mask.
+struct MaskedValue {
+  float value;
+  std::string_view mask;
+};
+
+// Row k of a page, field by field as PageHeads names them.
+std::array<MaskedValue, 5> PageFields(const Solution& s, int page, int k) {
   const model::ResultPage& p = model::RESULT_PAGES[static_cast<size_t>(page)];
   const int q = p.quantity;
-  return {model::FormatMask(s.beta[k], model::LOAD_FACTOR_MASK),
-          model::FormatMask(s.U[q][k], p.voltage_mask),
-          model::FormatMask(s.U[q + 1][k], model::ANGLE_MASK),
-          model::FormatMask(s.I[q][k], model::CURRENT_MASK),
-          model::FormatMask(s.I[q + 1][k], model::ANGLE_MASK)};
+  return {{{s.beta[k], model::LOAD_FACTOR_MASK},
+           {s.U[q][k], p.voltage_mask},
+           {s.U[q + 1][k], model::ANGLE_MASK},
+           {s.I[q][k], model::CURRENT_MASK},
+           {s.I[q + 1][k], model::ANGLE_MASK}}};
+}
+
+size_t Chars(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char ch : text) n += (ch & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+std::array<std::string, 5> PageRow(const Solution& s, int page, int k) {
+  std::array<std::string, 5> cells;
+  const auto fields = PageFields(s, page, k);
+  for (size_t f = 0; f < fields.size(); ++f)
+    cells[f] = model::FormatMask(fields[f].value, fields[f].mask);
+  return cells;
 }
 
 std::string TextTables(const Solution& s) {
   std::string out;
   for (size_t p = 0; p < model::RESULT_PAGES.size(); ++p) {
-    const model::ResultPage& page = model::RESULT_PAGES[p];
-    const int q = page.quantity;
-    out += page.heading;
+    const int page = static_cast<int>(p);
+    out += model::RESULT_PAGES[p].heading;
     out += "\n";
-    const std::string vname(page.voltage), iname(page.current);
     // The screen's row from the load factor's column on, its frames left
     // out: each field where the screen has it and with the screen's text,
     // the headings right-aligned over the masks.
-    auto chars = [](const std::string& text) {
-      size_t n = 0;
-      for (unsigned char ch : text) n += (ch & 0xC0) != 0x80;
-      return n;
-    };
     auto offset = [](const model::ValueField& f) {
       return static_cast<size_t>(f.col - model::LOAD_FACTOR_COL);
     };
-    const auto& fields = model::VALUE_FIELDS;
-    const std::string headings[4] = {vname + ", В", "ψ, °", iname + ", А", "ψ, °"};
-    std::string heading = "   β";
-    for (size_t f = 0; f < fields.size(); ++f) {
-      const size_t mask_end = offset(fields[f]) + 8;
-      heading += std::string(mask_end - chars(heading) - chars(headings[f]), ' ') + headings[f];
+    const auto& places = model::VALUE_FIELDS;
+    const auto heads = PageHeads(page);
+    const auto masks = PageFields(s, page, 1);  // every row of a page has the same masks
+    std::string heading;
+    for (size_t f = 0; f < heads.size(); ++f) {
+      const size_t mask_end = (f == 0 ? 0 : offset(places[f - 1])) + masks[f].mask.size();
+      heading += std::string(mask_end - Chars(heading) - Chars(heads[f]), ' ') + heads[f];
     }
     out += heading + "\n";
-    const std::string_view masks[4] = {page.voltage_mask, model::ANGLE_MASK, model::CURRENT_MASK,
-                                       model::ANGLE_MASK};
     for (int k = 1; k <= 12; ++k) {
-      const float values[4] = {s.U[q][k], s.U[q + 1][k], s.I[q][k], s.I[q + 1][k]};
-      std::string line = model::FormatMask(s.beta[k], model::LOAD_FACTOR_MASK);
-      for (size_t f = 0; f < fields.size(); ++f) {
-        line.resize(offset(fields[f]), ' ');
-        line += model::FieldText(values[f], masks[f], fields[f].width);
+      const auto fields = PageFields(s, page, k);
+      std::string line = model::FormatMask(fields[0].value, fields[0].mask);
+      for (size_t f = 0; f < places.size(); ++f) {
+        line.resize(offset(places[f]), ' ');
+        line += model::FieldText(fields[f + 1].value, fields[f + 1].mask, places[f].width);
       }
       out += line + "\n";
     }
-    if (p < 3) out += "\n";
+    if (p + 1 < model::RESULT_PAGES.size()) out += "\n";
   }
   return out;
 }
