@@ -140,9 +140,12 @@ bool WriteVariant(const Options& o, const Variant& v, std::string& error) {
   for (const auto& [name, text] : tables) {
     if (!WriteFileAtomic(InFolder(dir, name), text, error)) return false;
   }
-  if (!WritePlots(dir, s, o.beta_rows, o.image_format, o.dpi, false, error)) return false;
+  // Built once for both the picture files and the report.
+  const std::vector<NamedSvg> pictures = Pictures(s, o.beta_rows);
+  if (!WritePlots(dir, pictures, o.image_format, o.dpi, false, error)) return false;
   return WriteFileAtomic(InFolder(dir, "report.html"),
-                         HtmlReport(v.circuit, s, o.beta_rows, "Вариант " + v.name), error);
+                         HtmlReport(v.circuit, s, o.beta_rows, "Вариант " + v.name, pictures),
+                         error);
 }
 
 // One variant's row of the index: its circuit and links to its files, or

@@ -119,6 +119,14 @@ std::string InlineSvg(const std::string& svg, const std::string& id_prefix) {
 
 std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<int>& beta_rows,
                        const std::string& title) {
+  return HtmlReport(c, s, beta_rows, title, Pictures(s, beta_rows));
+}
+
+std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<int>& beta_rows,
+                       const std::string& title, const std::vector<NamedSvg>& pictures) {
+  auto figure = [&pictures](size_t i, const char* css_class) {
+    return Figure(pictures[i].svg, pictures[i].name, css_class);
+  };
   std::string h = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n";
   h += "<title>" + Escape(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
   h += "<section class=\"circuit\">\n<h1>" + Escape(title) + "</h1>\n";
@@ -128,19 +136,19 @@ std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<in
        "</div>\n<p>Углы ψ отсчитываются от ЭДС фазы A; угол вектора короче 0,01 показан как "
        "0.</p>\n</section>\n";
   h += "<section class=\"curves\">\n<h2>Зависимости от коэффициента загрузки β</h2>\n";
-  h += Figure(VoltageCurves(s.rows), "curves-voltages", "curve");
-  h += Figure(CurrentCurves(s.rows), "curves-currents", "curve");
+  h += figure(0, "curve");
+  h += figure(1, "curve");
   h += "</section>\n";
-  for (const int k : beta_rows) {
-    const PhasorRow& row = s.rows[static_cast<size_t>(k - 1)];
-    const std::string beta = BetaName(row.beta);
+  for (size_t i = 0; i < beta_rows.size(); ++i) {
+    const int k = beta_rows[i];
+    const std::string beta = BetaName(s.rows[static_cast<size_t>(k - 1)].beta);
     // At β → 0 the phase is open: its 1e11-ohm stand-in is no number to print.
     const std::string za = k == 1 ? "; Z<sub>A</sub> → ∞ (β → 0, фаза A разомкнута)"
                                   : "; Z<sub>A</sub> = " + Escape(Complex(s.ZA[k])) + " Ом";
     h += "<section class=\"diagrams\">\n<h2>Векторные диаграммы, β = " + Escape(beta) + za +
          "</h2>\n";
-    h += Figure(VoltageDiagram(row), "vectors-voltages-beta-" + beta, "diagram");
-    h += Figure(CurrentDiagram(row), "vectors-currents-beta-" + beta, "diagram");
+    h += figure(2 + 2 * i, "diagram");  // as Pictures() orders them
+    h += figure(3 + 2 * i, "diagram");
     h += "</section>\n";
   }
   return h + "</body>\n</html>\n";

@@ -16,6 +16,9 @@ namespace report {
 // an A4 page.
 std::string HtmlReport(const Circuit& circuit, const Solution& s, const std::vector<int>& beta_rows,
                        const std::string& title);
+// The same with the pictures already built: Pictures(s, beta_rows).
+std::string HtmlReport(const Circuit& circuit, const Solution& s, const std::vector<int>& beta_rows,
+                       const std::string& title, const std::vector<NamedSvg>& pictures);
 
 // An SVG document as an element of an HTML page: without its XML
 // declaration, and with its ids (and what refers to them) prefixed, so

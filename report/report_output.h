@@ -35,6 +35,16 @@ std::array<std::string, 5> PageHeads(int page);
 std::array<std::string, 5> PageRow(const Solution& s, int page, int k);
 
 std::string TextTables(const Solution& s);
+
+// A picture and the name its file and its place in the report take.
+struct NamedSvg {
+  std::string name;  // "curves-voltages", "vectors-currents-beta-0.5", ...
+  std::string svg;
+};
+// The curves, then for each of `beta_rows` (load-factor indices 1..12) its
+// voltage and current diagrams: every picture the report's outputs show,
+// in their order.
+std::vector<NamedSvg> Pictures(const Solution& s, const std::vector<int>& beta_rows);
 // RFC 4180 (',' and a decimal point), or as spreadsheets set up for
 // Russian read it: ';', a decimal comma and a UTF-8 byte-order mark.
 std::string CsvTable(const Solution& s, CsvStyle style = CsvStyle::Rfc4180);

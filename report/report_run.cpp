@@ -3,43 +3,22 @@
 #include "report/circuit_input.h"
 #include "report/html_report.h"
 #include "report/output_files.h"
-#include "report/plots.h"
 #include "report/render.h"
 
 namespace report {
-namespace {
-
-using Drawing = std::string (*)(const PhasorRow&);
-
-}  // namespace
-
-bool WritePlots(const std::string& dir, const Solution& s, const std::vector<int>& beta_rows,
-                ImageFormat format, int dpi, bool list, std::string& error) {
+bool WritePlots(const std::string& dir, const std::vector<NamedSvg>& pictures, ImageFormat format,
+                int dpi, bool list, std::string& error) {
   if (!MakeDirectories(dir, error)) return false;
   const std::string ext = std::string(".") + FileExtension(format);
-  auto write = [&](const std::string& name, const std::string& svg) {
+  for (const auto& [name, svg] : pictures) {
     const std::string path = InFolder(dir, name + ext);
     std::string bytes;
     if (!RenderSvg(svg, format, dpi, bytes, error)) {
-      error = path + ": " + error;
+      error.insert(0, path + ": ");
       return false;
     }
     if (!WriteFileAtomic(path, bytes, error)) return false;
     if (list) PrintLine(path);
-    return true;
-  };
-  if (!write("curves-voltages", VoltageCurves(s.rows)) ||
-      !write("curves-currents", CurrentCurves(s.rows))) {
-    return false;
-  }
-  for (const int k : beta_rows) {
-    const PhasorRow& row = s.rows[static_cast<size_t>(k - 1)];
-    const std::string beta = BetaName(row.beta);
-    const std::pair<const char*, Drawing> diagrams[] = {{"vectors-voltages-beta-", VoltageDiagram},
-                                                        {"vectors-currents-beta-", CurrentDiagram}};
-    for (const auto& [name, draw] : diagrams) {
-      if (!write(name + beta, draw(row))) return false;
-    }
   }
   return true;
 }
@@ -68,14 +47,18 @@ int RunOne(const Options& o) {
   }
   if (!WriteStdout(tables)) return 1;
   std::string error;
+  // Built once for both the picture files and the report.
+  std::vector<NamedSvg> pictures;
+  if (!o.plots_dir.empty() || !o.report_file.empty()) pictures = Pictures(s, o.beta_rows);
   if (!o.plots_dir.empty() &&
-      !WritePlots(o.plots_dir, s, o.beta_rows, o.image_format, o.dpi, true, error)) {
+      !WritePlots(o.plots_dir, pictures, o.image_format, o.dpi, true, error)) {
     Complain(error);
     return 1;
   }
   if (!o.report_file.empty()) {
     const std::string title = "Трёхфазная цепь с несимметричной нагрузкой фазы A";
-    if (!WriteFileAtomic(o.report_file, HtmlReport(circuit, s, o.beta_rows, title), error)) {
+    if (!WriteFileAtomic(o.report_file, HtmlReport(circuit, s, o.beta_rows, title, pictures),
+                         error)) {
       Complain(error);
       return 1;
     }

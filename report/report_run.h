@@ -9,12 +9,12 @@
 
 namespace report {
 
-// The curves and, for each of `beta_rows`, the two vector diagrams, as
-// files in `dir` (made if need be), built and written one at a time.
-// Each written file's name goes to standard error when `list` is set; the
-// first failure ends it with false and `error` naming the file.
-bool WritePlots(const std::string& dir, const Solution& s, const std::vector<int>& beta_rows,
-                ImageFormat format, int dpi, bool list, std::string& error);
+// The pictures of Pictures() as files in `dir` (made if need be), rendered
+// and written one at a time. Each written file's name goes to standard
+// error when `list` is set; the first failure ends it with false and
+// `error` naming the file.
+bool WritePlots(const std::string& dir, const std::vector<NamedSvg>& pictures, ImageFormat format,
+                int dpi, bool list, std::string& error);
 
 // One circuit: the tables on standard output, then the pictures and the
 // report asked for. The exit status.

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "calc/circuit_solver.h"
-#include "report/plots.h"
 #include "report/report_output.h"
 
 namespace shell {
@@ -38,13 +38,12 @@ std::vector<Download> ReportDownloads(const report::Circuit& report_circuit) {
       {"threephase.csv", "text/csv", report::CsvTable(s)},
       // As spreadsheets set up for Russian read it.
       {"threephase-ru.csv", "text/csv", report::CsvTable(s, report::CsvStyle::Ru)},
-      {"curves-voltages.svg", kSvg, report::VoltageCurves(s.rows)},
-      {"curves-currents.svg", kSvg, report::CurrentCurves(s.rows)},
   };
-  for (const report::PhasorRow& row : s.rows) {
-    const std::string beta = report::BetaName(row.beta);
-    files.push_back({"vectors-voltages-beta-" + beta + ".svg", kSvg, report::VoltageDiagram(row)});
-    files.push_back({"vectors-currents-beta-" + beta + ".svg", kSvg, report::CurrentDiagram(row)});
+  // Every load factor's diagrams, as the report would draw them.
+  std::vector<int> all_rows;
+  for (int k = 1; k <= static_cast<int>(s.rows.size()); ++k) all_rows.push_back(k);
+  for (auto& [name, svg] : report::Pictures(s, all_rows)) {
+    files.push_back({name + ".svg", kSvg, std::move(svg)});
   }
 
   circuit = circuit_kept;
