@@ -20,8 +20,11 @@ inline void AppendHex(std::string& out, uint8_t b) {
   out += kDigits[b & 0x0F];
 }
 
+}  // namespace text_escape_detail
+
 // The length of the well-formed UTF-8 character at the start of `s`, or 0:
-// no overlong forms, no surrogates, nothing above U+10FFFF.
+// no overlong forms, no surrogates, nothing above U+10FFFF. An ASCII byte
+// begins none of them, so it is 0 too.
 inline size_t Utf8Length(std::string_view s) {
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
   const uint8_t b = byte(0);
@@ -47,8 +50,6 @@ inline size_t Utf8Length(std::string_view s) {
   return length;
 }
 
-}  // namespace text_escape_detail
-
 // `text` with every control character (C0, DEL and the C1 range U+0080 to
 // U+009F, which some terminals obey too) and every byte that is not part
 // of well-formed UTF-8 written out as \e or \xHH. Printable characters,
@@ -64,7 +65,7 @@ inline std::string EscapeForTerminal(std::string_view text) {
       ++i;
       continue;
     }
-    const size_t n = b < 0x80 ? 1 : text_escape_detail::Utf8Length(text.substr(i));
+    const size_t n = b < 0x80 ? 1 : Utf8Length(text.substr(i));
     const bool control =
         b < 0x20 || b == 0x7F || (b == 0xC2 && n == 2 && static_cast<uint8_t>(text[i + 1]) < 0xA0);
     if (n == 0 || control) {

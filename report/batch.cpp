@@ -7,9 +7,11 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/text_escape.h"
 #include "report/circuit_input.h"
 #include "report/html_report.h"
 #include "report/output_files.h"
@@ -24,46 +26,12 @@ enum Column { kVariant, kEmf, kLine, kNeutral, kZ1, kZ2, kColumnCount };
 constexpr const char* kColumnNames[kColumnCount] = {"variant", "emf", "line",
                                                     "neutral", "z1",  "z2"};
 
-// The bytes of the UTF-8 sequence that `lead` begins; 0 for a byte that
-// begins none.
-size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead >> 5) == 0x6) return 2;
-  if ((lead >> 4) == 0xE) return 3;
-  if ((lead >> 3) == 0x1E) return 4;
-  return 0;
-}
-
-bool AreContinuations(const std::string& s, size_t from, size_t to) {
-  for (size_t k = from; k < to; ++k) {
-    if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return false;
-  }
-  return true;
-}
-
-// Whether a sequence of `len` bytes that begins `lead`, `second` is the
-// shortest form of a Unicode scalar value: not overlong, no surrogate,
-// nothing beyond U+10FFFF.
-bool IsShortestForm(size_t len, unsigned char lead, unsigned char second) {
-  switch (len) {
-    case 2:
-      return lead >= 0xC2;
-    case 3:
-      return !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second > 0x9F);
-    case 4:
-      return !(lead == 0xF0 && second < 0x90) && lead <= 0xF4 && !(lead == 0xF4 && second > 0x8F);
-    default:
-      return true;
-  }
-}
-
 bool IsUtf8(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    const size_t len = SequenceLength(lead);
-    if (len == 0 || i + len > s.size() || !AreContinuations(s, i + 1, i + len)) return false;
-    const auto second = static_cast<unsigned char>(len > 1 ? s[i + 1] : 0);
-    if (!IsShortestForm(len, lead, second)) return false;
+    const size_t len = static_cast<unsigned char>(s[i]) < 0x80
+                           ? 1
+                           : platform::Utf8Length(std::string_view(s).substr(i));
+    if (len == 0) return false;
     i += len;
   }
   return true;
