@@ -21,12 +21,6 @@ using nlohmann::json;
 
 constexpr size_t kMaxInputBytes = 16u << 20;
 
-std::string Shown(double v) {
-  char buf[40];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
 std::string TypeName(const json& j) {
   if (j.is_number()) return "a number";
   if (j.is_string()) return "a string";
@@ -65,7 +59,7 @@ bool Value(const json& object, const std::string& path, const char* key, float& 
     return false;
   }
   const double d = v.get<double>();
-  return CheckValue(field, d, Shown(d), out, error);
+  return CheckValue(field, d, DoubleText(d), out, error);
 }
 
 template <size_t N>
@@ -143,7 +137,7 @@ bool ReadCircuitJson(const std::string& text, Circuit& circuit, ParseError& erro
     const json& t = inputs.at("capacitor_loss_tangent");
     if (!t.is_number() || t.get<double>() != model::CAP_LOSS_TANGENT) {
       error.message = path + "capacitor_loss_tangent: " +
-                      (t.is_number() ? Shown(t.get<double>()) : TypeName(t)) +
+                      (t.is_number() ? DoubleText(t.get<double>()) : TypeName(t)) +
                       "; the program's capacitors have " +
                       FloatText(static_cast<float>(model::CAP_LOSS_TANGENT));
       return false;

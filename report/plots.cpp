@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "report/report_output.h"
 #include "report/svg.h"
 
 namespace report {
@@ -82,7 +83,11 @@ Step StepAtMost(double x) {
   return best;
 }
 
-std::string Attr(const std::string& name, double v) { return name + "=\"" + Exact(v) + "\""; }
+// Exact, for data-* attributes, which tests compare with what a label
+// says; -0 is written 0, as a label shows it.
+std::string Attr(const std::string& name, double v) {
+  return name + "=\"" + DoubleText(v == 0 ? 0.0 : v) + "\"";
+}
 
 Box Centred(double cx, double cy, double w, double h) {
   return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};

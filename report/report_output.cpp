@@ -13,18 +13,20 @@ namespace {
 
 Phasor P(const calc::Complex& c) { return {c.re, c.im}; }
 
-std::string Json(double v) {
-  if (!std::isfinite(v)) return "null";
-  char buf[40];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
+// A number as JSON has it; -0 stays "-0", as the solver computed it.
+std::string Json(double v) { return std::isfinite(v) ? DoubleText(v) : "null"; }
 
 std::string JsonComplex(Phasor z) {
   return "{\"re\": " + Json(z.real()) + ", \"im\": " + Json(z.imag()) + "}";
 }
 
 }  // namespace
+
+std::string DoubleText(double v) {
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
 
 std::string FloatText(float v) {
   char buf[32];

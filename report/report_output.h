@@ -50,6 +50,9 @@ std::vector<NamedSvg> Pictures(const Solution& s, const std::vector<int>& beta_r
 std::string CsvTable(const Solution& s, CsvStyle style = CsvStyle::Rfc4180);
 std::string JsonReport(const Circuit& circuit, const Solution& s);
 
+// The shortest text that reads back as the same double, C locale; -0 is
+// "-0".
+std::string DoubleText(double v);
 // The shortest text that reads back as the same float, C locale.
 std::string FloatText(float v);
 // The same with a decimal comma for `ru`, as a spreadsheet in Russian reads it.

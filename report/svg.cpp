@@ -18,13 +18,6 @@ std::string Num(double v) {
   return s;
 }
 
-std::string Exact(double v) {
-  if (v == 0) v = 0;  // no "-0"
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
 std::string Escape(const std::string& s) {
   std::string out;
   for (const char c : s) {

@@ -8,9 +8,6 @@ namespace report {
 
 // Numbers for SVG attributes: C locale, a few decimals.
 std::string Num(double v);
-// The shortest text that reads back as the same double: for data-*
-// attributes, which tests compare with what a label says.
-std::string Exact(double v);
 // Text for XML and HTML, content and attribute values alike.
 std::string Escape(const std::string& s);
 
