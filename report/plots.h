@@ -19,7 +19,6 @@ struct PhasorRow {
   Phasor UnN;  // the load star point n against N
   Phasor UA, UB, UC;  // load voltages
   Phasor IA, IB, IC, IN;
-  Phasor Zline;  // one line wire
   std::string circuit;  // the circuit's values in words, for the pictures' descriptions
 };
 

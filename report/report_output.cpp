@@ -60,6 +60,7 @@ Solution Solve(const Circuit& circuit) {
   s.Z2 = P(v.Z2);
   s.Zp = P(v.Zp);
   s.ZB = P(v.ZB);
+  const std::string words = CircuitWords(circuit);
   for (int16_t k = 1; k <= 12; ++k) {
     calc::SolveLoadFactor(k);
     s.beta[k] = c.LoadFactor[k];
@@ -77,8 +78,7 @@ Solution Solve(const Circuit& circuit) {
     row.IB = P(v.IB);
     row.IC = P(v.IC);
     row.IN = P(v.IN);
-    row.Zline = {c.LineR, c.LineX};
-    row.circuit = CircuitWords(circuit);
+    row.circuit = words;
     s.rows.push_back(row);
   }
   s.U = c.UResult;

@@ -8,7 +8,6 @@
 namespace report {
 bool WritePlots(const std::string& dir, const std::vector<NamedSvg>& pictures, ImageFormat format,
                 int dpi, bool list, std::string& error) {
-  if (!MakeDirectories(dir, error)) return false;
   const std::string ext = std::string(".") + FileExtension(format);
   for (const auto& [name, svg] : pictures) {
     const std::string path = InFolder(dir, name + ext);
@@ -51,7 +50,8 @@ int RunOne(const Options& o) {
   std::vector<NamedSvg> pictures;
   if (!o.plots_dir.empty() || !o.report_file.empty()) pictures = Pictures(s, o.beta_rows);
   if (!o.plots_dir.empty() &&
-      !WritePlots(o.plots_dir, pictures, o.image_format, o.dpi, true, error)) {
+      (!MakeDirectories(o.plots_dir, error) ||
+       !WritePlots(o.plots_dir, pictures, o.image_format, o.dpi, true, error))) {
     Complain(error);
     return 1;
   }

@@ -9,8 +9,8 @@
 
 namespace report {
 
-// The pictures of Pictures() as files in `dir` (made if need be), rendered
-// and written one at a time. Each written file's name goes to standard
+// The pictures of Pictures() as files in the folder `dir`, which the caller
+// has made, rendered and written one at a time. Each written file's name goes to standard
 // error when `list` is set; the first failure ends it with false and
 // `error` naming the file.
 bool WritePlots(const std::string& dir, const std::vector<NamedSvg>& pictures, ImageFormat format,
