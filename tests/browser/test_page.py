@@ -21,6 +21,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 from harness import golden  # noqa: E402  the fixtures' one loader
+from screens import CREDIT_LINE  # noqa: E402  with the version the build passes in
 from test_terminal import glyph  # noqa: E402  what a text-mode screen shows for a code
 from page import (Browser, Keys, Server, golden_differences, read_screen,  # noqa: E402
                   screen_differences)
@@ -31,7 +32,6 @@ REPORT = os.environ.get("THREEPHASE_REPORT", "")
 
 SOURCE_STATUS = "                     В В О Д   И С Х О Д Н Ы Х   Д А Н Н Ы Х                    "
 TOO_BIG = "Модуль вводимого значения не больше 999 !             <Esc>"
-CREDIT_LINE = "threephase 2.11 - анализ цепей трехфазного тока, учебная программа, 2026"
 ABOUT_CELLS = lambda r, c: (5 <= r <= 21 and 11 <= c <= 69) or \
     (6 <= r <= 21 and 70 <= c <= 71) or (r == 22 and 13 <= c <= 71)
 
