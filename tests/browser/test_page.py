@@ -63,6 +63,9 @@ console.log = (...args) => { window.__log.push(args.join(' ')); originalLog(...a
 
 
 class PageTest(unittest.TestCase):
+    # Each test starts a browser of its own: one ctest each, run side by side.
+    CTEST_PER_TEST = True
+
     width, height = 1024, 768
 
     site = SITE
