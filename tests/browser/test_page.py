@@ -20,8 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
-from harness import golden  # noqa: E402  the fixtures' one loader
-from screens import CREDIT_LINE  # noqa: E402  with the version the build passes in
+from screens import CREDIT_LINE, golden  # noqa: E402  the fixtures' one loader
 from test_terminal import glyph  # noqa: E402  what a text-mode screen shows for a code
 from page import (Browser, Keys, Server, golden_differences, read_screen,  # noqa: E402
                   screen_differences)
