@@ -20,8 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
-from screens import CREDIT_LINE, golden  # noqa: E402  the fixtures' one loader
-from test_terminal import glyph  # noqa: E402  what a text-mode screen shows for a code
+from screens import ABOUT_CELLS, CREDIT_LINE, SOURCE_STATUS, glyph, golden  # noqa: E402
 from page import (Browser, Keys, Server, golden_differences, read_screen,  # noqa: E402
                   screen_differences)
 
@@ -29,10 +28,6 @@ SITE = os.environ.get("THREEPHASE_SITE", "")
 PROBE = os.environ.get("THREEPHASE_PROBE", "")
 REPORT = os.environ.get("THREEPHASE_REPORT", "")
 
-SOURCE_STATUS = "                     В В О Д   И С Х О Д Н Ы Х   Д А Н Н Ы Х                    "
-TOO_BIG = "Модуль вводимого значения не больше 999 !             <Esc>"
-ABOUT_CELLS = lambda r, c: (5 <= r <= 21 and 11 <= c <= 69) or \
-    (6 <= r <= 21 and 70 <= c <= 71) or (r == 22 and 13 <= c <= 71)
 
 # Everything the page asks of the browser's timers, counted from before the
 # page's own scripts run; and the tones it starts.
