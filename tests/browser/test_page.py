@@ -6,7 +6,8 @@ the on-screen keys, the exit and a new start, and the downloads against
 threephase-report's own files.
 
 THREEPHASE_SITE names the built site folder, THREEPHASE_REPORT the
-threephase-report program.
+threephase-report program, THREEPHASE_CHROMEDRIVER the chromedriver to
+drive the browser with.
 """
 
 import os
