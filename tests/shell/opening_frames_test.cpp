@@ -57,7 +57,7 @@ class FrameRecorder : public platform::HeadlessBackend {
 // A session whose keys come from the recorder.
 class RecordedSession : public Session {
  public:
-  RecordedSession() { platform::SetBackend(&recorder); }
+  RecordedSession() { drive(recorder); }
   FrameRecorder recorder;
 };
 
