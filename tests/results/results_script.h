@@ -68,7 +68,7 @@ class WaitingScript : public platform::HeadlessBackend {
 // A session whose keys come from a WaitingScript.
 class ResultsSession : public Session {
  public:
-  ResultsSession() { platform::SetBackend(&script_); }
+  ResultsSession() { drive(script_); }
   WaitingScript& script() { return script_; }
 
  private:

@@ -16,7 +16,12 @@ Session::Session() {
 
 Session::~Session() { platform::SetBackend(nullptr); }
 
-void Session::type_text(const std::string& utf8) { backend_.type_text(platform::Cp866(utf8)); }
+void Session::drive(platform::HeadlessBackend& backend) {
+  driven_ = &backend;
+  platform::SetBackend(&backend);
+}
+
+void Session::type_text(const std::string& utf8) { driven_->type_text(platform::Cp866(utf8)); }
 
 Outcome Session::run(const std::function<void()>& body) {
   Outcome outcome;

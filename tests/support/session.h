@@ -49,11 +49,13 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  platform::HeadlessBackend& keys() { return backend_; }
+  // The script the program reads: this session's own, or the one a
+  // derived session drives instead.
+  platform::HeadlessBackend& keys() { return *driven_; }
   // Types a UTF-8 text as CP866 keys, one key a character.
   void type_text(const std::string& utf8);
-  void type(const Key& key) { backend_.type(key); }
-  void type(const std::vector<Key>& keys) { backend_.type(keys); }
+  void type(const Key& key) { driven_->type(key); }
+  void type(const std::vector<Key>& keys) { driven_->type(keys); }
 
   // Runs `body` until it returns, the script runs dry or the program exits.
   Outcome run(const std::function<void()>& body);
@@ -62,8 +64,15 @@ class Session {
   // StartUp only (window stack, load factors, F5 and F10 bound).
   void start_up();
 
+ protected:
+  // Makes `backend` the program's and the one keys() and type() reach, so
+  // that a session with a backend of its own cannot type into one the
+  // program no longer reads.
+  void drive(platform::HeadlessBackend& backend);
+
  private:
   platform::HeadlessBackend backend_;
+  platform::HeadlessBackend* driven_ = &backend_;
 };
 
 // Display memory as text (UTF-8) and attributes.
