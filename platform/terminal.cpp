@@ -177,15 +177,7 @@ terminal_detail::Capabilities ReadCapabilities(Palette palette) {
 
 // A frame waits for the terminal as long as it takes, as curses' output did.
 void WriteFrame(std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = write(STDOUT_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  terminal_signals::WriteAll(STDOUT_FILENO, bytes.data(), bytes.size(), terminal_signals::kNoLimit);
 }
 
 // What Ctrl-Z sends: the terminal given to the shell as at the exit, and

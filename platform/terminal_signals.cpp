@@ -49,6 +49,20 @@ long MillisecondsSince(const timespec& start) {
   return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
 }
 
+// Waits until `fd` takes more, within what is left of `limit_ms` since
+// `start` (for ever when it is negative). False when it never will.
+bool WaitForRoom(int fd, const timespec& start, int limit_ms) {
+  int wait_ms = -1;
+  if (limit_ms >= 0) {
+    const long waited = MillisecondsSince(start);
+    if (waited >= limit_ms) return false;
+    wait_ms = static_cast<int>(limit_ms - waited);
+  }
+  pollfd out{fd, POLLOUT, 0};
+  if (poll(&out, 1, wait_ms) < 0 && errno != EINTR) return false;
+  return (out.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+}
+
 void PutTerminalBack() {
   WriteAll(STDOUT_FILENO, restore.bytes.data(), static_cast<size_t>(restore.length),
            kSignalWriteLimitMs);
@@ -102,11 +116,13 @@ extern "C" void OnSuspend(int) {
 
 bool WriteAll(int fd, const char* bytes, size_t length, int limit_ms) {
   if (length == 0) return true;
+  const bool limited = limit_ms >= 0;
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   // Non-blocking only for these writes: the open file is shared with the
-  // shell, which must get it back as it was.
-  const int flags = fcntl(fd, F_GETFL);
+  // shell, which must get it back as it was. Without a limit a blocking
+  // write waits just as well.
+  const int flags = limited ? fcntl(fd, F_GETFL) : -1;
   if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   const char* p = bytes;
   size_t left = length;
@@ -118,12 +134,9 @@ bool WriteAll(int fd, const char* bytes, size_t length, int limit_ms) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0 && !limited) break;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;  // gone, or never there
-    const long waited = MillisecondsSince(start);
-    if (waited >= limit_ms) break;
-    pollfd out{fd, POLLOUT, 0};
-    if (poll(&out, 1, static_cast<int>(limit_ms - waited)) < 0 && errno != EINTR) break;
-    if ((out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+    if (!WaitForRoom(fd, start, limit_ms)) break;
   }
   if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags);
   return left == 0;
