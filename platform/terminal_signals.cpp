@@ -16,9 +16,26 @@ namespace {
 
 // A handler can use nothing but async-signal-safe calls, so everything it
 // sends is prepared while the terminal is opened.
-struct Restore {
+struct PreparedBytes {
   std::array<char, kRestoreCapacity> bytes{};
   volatile sig_atomic_t length = 0;
+
+  // The length goes to zero first: a signal meanwhile sends nothing rather
+  // than half old, half new bytes.
+  void set(std::string_view from) {
+    length = 0;
+    const size_t n = std::min(from.size(), bytes.size());
+    std::memcpy(bytes.data(), from.data(), n);
+    length = static_cast<sig_atomic_t>(n);
+  }
+  void clear() { length = 0; }
+  bool write(int limit_ms) const {
+    return WriteAll(STDOUT_FILENO, bytes.data(), static_cast<size_t>(length), limit_ms);
+  }
+};
+
+struct Restore {
+  PreparedBytes bytes;
   termios saved{};
   volatile sig_atomic_t have_saved = 0;
 };
@@ -27,10 +44,8 @@ Restore restore;
 volatile sig_atomic_t resized = 0;
 
 struct Suspend {
-  std::array<char, kRestoreCapacity> leave{};
-  volatile sig_atomic_t leave_length = 0;
-  std::array<char, kRestoreCapacity> back{};
-  volatile sig_atomic_t back_length = 0;
+  PreparedBytes leave;
+  PreparedBytes back;
 };
 
 Suspend suspend;
@@ -64,8 +79,7 @@ bool WaitForRoom(int fd, const timespec& start, int limit_ms) {
 }
 
 void PutTerminalBack() {
-  WriteAll(STDOUT_FILENO, restore.bytes.data(), static_cast<size_t>(restore.length),
-           kSignalWriteLimitMs);
+  restore.bytes.write(kSignalWriteLimitMs);
   // TCSANOW: waiting for the output to drain could wait for ever.
   if (restore.have_saved) tcsetattr(STDIN_FILENO, TCSANOW, &restore.saved);
 }
@@ -88,8 +102,7 @@ extern "C" void OnSuspend(int) {
   const int saved_errno = errno;
   termios program{};
   const bool have_program = tcgetattr(STDIN_FILENO, &program) == 0;
-  WriteAll(STDOUT_FILENO, suspend.leave.data(), static_cast<size_t>(suspend.leave_length),
-           kSignalWriteLimitMs);
+  suspend.leave.write(kSignalWriteLimitMs);
   if (restore.have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &restore.saved);
   // Stopped the way the signal would have stopped us; fg goes on below.
   struct sigaction stop {};
@@ -106,8 +119,7 @@ extern "C" void OnSuspend(int) {
   sigprocmask(SIG_SETMASK, &before, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
   if (have_program) tcsetattr(STDIN_FILENO, TCSADRAIN, &program);
-  WriteAll(STDOUT_FILENO, suspend.back.data(), static_cast<size_t>(suspend.back_length),
-           kSignalWriteLimitMs);
+  suspend.back.write(kSignalWriteLimitMs);
   resumed = 1;
   errno = saved_errno;
 }
@@ -148,15 +160,10 @@ void SaveModes(const termios& modes) {
   restore.have_saved = 1;
 }
 
-void SetRestoreBytes(std::string_view bytes) {
-  restore.length = 0;
-  const size_t n = std::min(bytes.size(), restore.bytes.size());
-  std::memcpy(restore.bytes.data(), bytes.data(), n);
-  restore.length = static_cast<sig_atomic_t>(n);
-}
+void SetRestoreBytes(std::string_view bytes) { restore.bytes.set(bytes); }
 
 void ForgetRestore() {
-  restore.length = 0;
+  restore.bytes.clear();
   restore.have_saved = 0;
 }
 
@@ -198,15 +205,8 @@ void Uninstall() {
 }
 
 void SetSuspendBytes(std::string_view leave, std::string_view back) {
-  auto keep = [](std::array<char, kRestoreCapacity>& into, volatile sig_atomic_t& length,
-                 std::string_view bytes) {
-    length = 0;
-    const size_t n = std::min(bytes.size(), into.size());
-    std::memcpy(into.data(), bytes.data(), n);
-    length = static_cast<sig_atomic_t>(n);
-  };
-  keep(suspend.leave, suspend.leave_length, leave);
-  keep(suspend.back, suspend.back_length, back);
+  suspend.leave.set(leave);
+  suspend.back.set(back);
 }
 
 bool TakeResume() {
