@@ -74,16 +74,6 @@ bool HasCapability(const char* name) {
   return cap != nullptr && reinterpret_cast<std::intptr_t>(cap) != -1;
 }
 
-// What a signal handler sends to give the terminal back.
-std::string RestoreBytes() {
-  // CAN first: a signal may have cut one of our sequences in half.
-  std::string bytes = "\x18";
-  for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
-    if (HasCapability(name)) bytes += WithoutPadding(tigetstr(name));
-  }
-  return bytes;
-}
-
 // The capability with its padding removed, or "" when the terminal lacks it.
 std::string Capability(const char* name) {
   return HasCapability(name) ? WithoutPadding(tigetstr(name)) : std::string();
@@ -98,6 +88,20 @@ std::function<std::string(int)> WithOne(const char* name) {
 }
 
 bool Flag(const char* name) { return tigetflag(name) > 0; }
+
+// Colours, attributes and cursor as the shell expects them; every way out
+// starts with these.
+std::string ShellLook() { return Capability("sgr0") + Capability("op") + Capability("cnorm"); }
+
+// The terminal given back from a signal handler (an ending signal or
+// Ctrl-Z), where curses cannot be asked to do it: also the keypad and the
+// normal screen. Without an alternate screen, `or_else` instead.
+std::string GiveBackBytes(std::string_view or_else) {
+  // CAN first: a signal may have cut one of our sequences in half.
+  std::string bytes = "\x18" + ShellLook() + Capability("rmkx");
+  bytes += HasCapability("rmcup") ? Capability("rmcup") : std::string(or_else);
+  return bytes;
+}
 
 terminal_detail::Capabilities ReadCapabilities(Palette palette) {
   terminal_detail::Capabilities caps;
@@ -180,19 +184,12 @@ void WriteFrame(std::string_view bytes) {
   terminal_signals::WriteAll(STDOUT_FILENO, bytes.data(), bytes.size(), terminal_signals::kNoLimit);
 }
 
-// What Ctrl-Z sends: the terminal given to the shell as at the exit, and
-// taken back as at the start.
-void PrepareSuspendBytes(int lines) {
-  // CAN first: the signal may have cut one of our sequences in half.
-  std::string leave = "\x18";
-  leave += Capability("sgr0") + Capability("op") + Capability("cnorm") + Capability("rmkx");
-  if (HasCapability("rmcup")) {
-    leave += Capability("rmcup");
-  } else {
-    // The shell goes on below our screen, which stays.
-    const char* out = tiparm(tigetstr("cup"), std::max(lines - 1, 0), 0);
-    if (out != nullptr) leave += WithoutPadding(out);
-  }
+// What a signal sends: the terminal given to the shell as at the exit, and
+// after Ctrl-Z taken back as at the start. Without an alternate screen ours
+// stays, and the shell goes on below it.
+void PrepareGiveBackBytes(const std::function<std::string(int, int)>& cup, int lines) {
+  const std::string leave = GiveBackBytes(cup(std::max(lines - 1, 0), 0));
+  terminal_signals::SetRestoreBytes(leave);
   terminal_signals::SetSuspendBytes(leave, Capability("smcup") + Capability("smkx"));
 }
 
@@ -361,6 +358,8 @@ struct TerminalBackend::State {
   bool open = false;
   Palette palette = Palette::kMonochrome;
   std::optional<terminal_detail::ScreenEncoder> encoder;
+  // The encoder's, also for what a signal sends.
+  std::function<std::string(int, int)> cup;
 
   // The last screen the program presented, kept for redrawing after a
   // resize or a return from Ctrl-Z.
@@ -430,12 +429,15 @@ bool TerminalBackend::State::start(std::string& error) {
     return false;
   }
   open = true;
-  terminal_signals::SetRestoreBytes(RestoreBytes());
+  // Until the screen is laid out there is nowhere to leave the cursor.
+  terminal_signals::SetRestoreBytes(GiveBackBytes(""));
   set_input_modes();
   set_up_colours();
   // Curses has set the terminal's modes up (alternate screen, keypad);
   // the screen is ours to draw.
-  encoder.emplace(ReadCapabilities(palette));
+  terminal_detail::Capabilities caps = ReadCapabilities(palette);
+  cup = caps.cup;
+  encoder.emplace(std::move(caps));
   fit_to_terminal();
   layout();
   return true;
@@ -516,7 +518,7 @@ void TerminalBackend::State::layout() {
   too_small = COLS < kColumns || LINES < kScreenRows;
   top = std::max(0, (LINES - kScreenRows) / 2);
   left = std::max(0, (COLS - kColumns) / 2);
-  PrepareSuspendBytes(LINES);
+  PrepareGiveBackBytes(cup, LINES);
   // The terminal may hold anything now; every cell is painted anew.
   encoder->reset(COLS, LINES);
   if (too_small || have_presented) show();
@@ -727,7 +729,7 @@ void TerminalBackend::close(std::string_view utf8) {
   if (!s.open) return;
   s.open = false;
   // Frames leave the terminal in their last colours; the shell gets its own.
-  std::string reset = Capability("sgr0") + Capability("op") + Capability("cnorm");
+  std::string reset = ShellLook();
   if (!HasCapability("rmcup")) {
     // No alternate screen to leave: our screen would stay behind the text.
     reset += Capability("clear");
