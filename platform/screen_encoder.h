@@ -20,7 +20,7 @@ namespace platform::terminal_detail {
 // foreground, bold, dim and blink cannot be seen.
 struct ShownCell {
   char32_t ch = U' ';
-  CellLook look;  // `blank` unused: an invisible character comes as ' '
+  CellLook look;  // `blank`: the character cannot be seen and is drawn as ' '
   bool operator==(const ShownCell&) const = default;
 };
 

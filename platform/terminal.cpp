@@ -580,7 +580,8 @@ void TerminalBackend::State::show() {
     for (int i = 0; i < kShownCells; ++i) {
       const uint16_t cell = presented[static_cast<size_t>(i)];
       const CellLook look = terminal_detail::LookOf(static_cast<uint8_t>(cell >> 8), palette);
-      const char32_t ch = look.blank ? U' ' : Cp866ToUnicode(static_cast<uint8_t>(cell & 0xFF));
+      // An invisible character is the encoder's to turn into a blank.
+      const char32_t ch = Cp866ToUnicode(static_cast<uint8_t>(cell & 0xFF));
       frame[CellOfTerminal(top + i / kColumns, left + i % kColumns)] = ShownCell{ch, look};
     }
     wish.visible = cursor.cursor_visible && cursor.row >= 1 && cursor.row <= kScreenRows &&
