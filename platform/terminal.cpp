@@ -37,7 +37,6 @@ using terminal_detail::CellLook;
 using terminal_detail::Palette;
 using terminal_detail::ShownCell;
 
-constexpr int kShownCells = kScreenRows * kColumns;
 // Esc must answer at once, yet the bytes of a key's sequence that follow
 // an Esc arrive within a few milliseconds even over a network.
 constexpr int kEscDelayMs = 25;
