@@ -54,6 +54,15 @@ def chromium_binary():
     raise RuntimeError("no chromium found")
 
 
+def chromedriver_program():
+    """The chromedriver the build found (THREEPHASE_CHROMEDRIVER), else the
+    one on PATH."""
+    path = os.environ.get("THREEPHASE_CHROMEDRIVER") or shutil.which("chromedriver")
+    if not path:
+        raise RuntimeError("no chromedriver found")
+    return path
+
+
 class Browser:
     """Headless Chromium with a fresh profile, downloads going to a scratch
     folder, nothing but localhost to talk to."""
@@ -77,7 +86,7 @@ class Browser:
             "download.prompt_for_download": False,
             "profile.default_content_setting_values.automatic_downloads": 1,
         })
-        driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+        driver_path = chromedriver_program()
         service = Service(driver_path, log_output=os.path.join(self.dir, "chromedriver.log"))
         self.driver = webdriver.Chrome(options=options, service=service)
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",

@@ -6,7 +6,8 @@ the on-screen keys, the exit and a new start, and the downloads against
 threephase-report's own files.
 
 THREEPHASE_SITE names the built site folder, THREEPHASE_REPORT the
-threephase-report program.
+threephase-report program, THREEPHASE_CHROMEDRIVER the chromedriver to
+drive the browser with.
 """
 
 import os
@@ -20,8 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
-from harness import golden  # noqa: E402  the fixtures' one loader
-from test_terminal import glyph  # noqa: E402  what a text-mode screen shows for a code
+from screens import ABOUT_CELLS, CREDIT_LINE, SOURCE_STATUS, glyph, golden  # noqa: E402
 from page import (Browser, Keys, Server, golden_differences, read_screen,  # noqa: E402
                   screen_differences)
 
@@ -29,11 +29,6 @@ SITE = os.environ.get("THREEPHASE_SITE", "")
 PROBE = os.environ.get("THREEPHASE_PROBE", "")
 REPORT = os.environ.get("THREEPHASE_REPORT", "")
 
-SOURCE_STATUS = "                     В В О Д   И С Х О Д Н Ы Х   Д А Н Н Ы Х                    "
-TOO_BIG = "Модуль вводимого значения не больше 999 !             <Esc>"
-CREDIT_LINE = "threephase 2.11 - анализ цепей трехфазного тока, учебная программа, 2026"
-ABOUT_CELLS = lambda r, c: (5 <= r <= 21 and 11 <= c <= 69) or \
-    (6 <= r <= 21 and 70 <= c <= 71) or (r == 22 and 13 <= c <= 71)
 
 # Everything the page asks of the browser's timers, counted from before the
 # page's own scripts run; and the tones it starts.
@@ -63,6 +58,9 @@ console.log = (...args) => { window.__log.push(args.join(' ')); originalLog(...a
 
 
 class PageTest(unittest.TestCase):
+    # Each test starts a browser of its own: one ctest each, run side by side.
+    CTEST_PER_TEST = True
+
     width, height = 1024, 768
 
     site = SITE

@@ -17,13 +17,6 @@ import time
 from keys import tmux_name
 from screens import Cell, Screen
 
-# Moved to screens.py and keys.py; named here too for the suites that still
-# import them from here.
-from keys import KEY_CAPABILITIES, TMUX_NAMES, Typist, terminfo_string  # noqa: F401
-from screens import (CREDIT_LINE, DOS_TO_TERMINAL, GOLDEN_DIR, VERSION, Golden,  # noqa: F401
-                     expected_look, golden, golden_differences, load_golden,
-                     screen_differences)
-
 
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 

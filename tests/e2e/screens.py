@@ -14,6 +14,26 @@ CREDIT_LINE = f"threephase {VERSION} - анализ цепей трехфазн�
 # own order: text-mode blue (1) is terminal colour 4, and so on.
 DOS_TO_TERMINAL = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15]
 
+# The source form's status line.
+SOURCE_STATUS = "                     В В О Д   И С Х О Д Н Ы Х   Д А Н Н Ы Х                    "
+
+# The about window and its shadow.
+ABOUT_CELLS = lambda r, c: (5 <= r <= 21 and 11 <= c <= 69) or \
+    (6 <= r <= 21 and 70 <= c <= 71) or (r == 22 and 13 <= c <= 71)
+
+# The glyphs of codes 0-31 and 127 on a text-mode screen (0 shows blank);
+# Python's cp866 codec gives the rest.
+LOW_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+
+
+def glyph(code):
+    """What a text-mode screen shows for a character code."""
+    if code < 32:
+        return LOW_GLYPHS[code]
+    if code == 127:
+        return "⌂"
+    return bytes([code]).decode("cp866")
+
 
 @dataclass(frozen=True)
 class Cell:

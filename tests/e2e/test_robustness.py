@@ -94,19 +94,15 @@ class FlowControl(PtyTest):
         self.assertEqual(p.modes(), p.modes_before, "flow control is back as it was")
 
     def test_flow_control_stays_off_after_ctrl_z_and_fg(self):
-        pane = self.open_shell("xterm-256color")
-        pane.literal(f"{PROGRAM}\n")
+        pane = self.start_from_shell("xterm-256color")
         self.assert_shows(pane, "shell_main_menu")
-        pane.keys("C-z")
-        pane.wait_for(lambda s: "Stopped" in str(s), what="the stopped job")
-        pane.literal("fg\n")
+        self.suspend_and_resume(pane, lambda s: s.text(1, 1, 13) == "  F1-ПОМОЩЬ  ",
+                                what="the menu after fg")
         self.assert_shows(pane, "shell_main_menu")
         pane.keys("C-s", "Down")
         pane.wait_for(lambda s: (s.cell(12, 20).fg, s.cell(12, 20).bg) == (0, 7),
                       what="the bar moved after Ctrl-S")
-        pane.keys("F10")
-        pane.literal("echo EXIT:$?\n")
-        pane.wait_for(lambda s: "EXIT:0" in s.lines(), what="the exit status")
+        self.leave_to_shell(pane)
 
 
 class StalledReader(PtyTest):

@@ -13,7 +13,8 @@ import unittest
 
 from base import TERM, EndToEndTest
 from keys import Typist
-from screens import CREDIT_LINE, DOS_TO_TERMINAL, golden, golden_differences, screen_differences
+from screens import (ABOUT_CELLS, CREDIT_LINE, DOS_TO_TERMINAL, SOURCE_STATUS, golden,
+                     golden_differences, screen_differences)
 
 # 16 colours, or 8 with bright ones bold; tmux reports the colour of every
 # cell only for types without background colour erase.
@@ -26,13 +27,9 @@ LOOK = dict(colours=COLOURS, all_known=ALL_KNOWN, check_dim=DIM_SHOWN)
 
 TOO_BIG = "Модуль вводимого значения не больше 999 !             <Esc>"
 NEGATIVE = "Вводимое значение должно быть ПОЛОЖИТЕЛЬНО !             <Esc>"
-SOURCE_STATUS = "                     В В О Д   И С Х О Д Н Ы Х   Д А Н Н Ы Х                    "
 SOURCE_EMPTY_ROW = "║         ║         │         ║         │          ║"
 LOAD_EMPTY_ROW = "║         │         │         │         │         ║"
 
-# The about window and its shadow.
-ABOUT_CELLS = lambda r, c: (5 <= r <= 21 and 11 <= c <= 69) or \
-    (6 <= r <= 21 and 70 <= c <= 71) or (r == 22 and 13 <= c <= 71)
 # Where the main menu's highlight bar can be: rows 11 to 14, columns 19-62.
 MENU_BAR_CELLS = lambda r, c: 11 <= r <= 14 and 19 <= c <= 62
 

@@ -12,19 +12,7 @@ import unittest
 from base import PROBE, EndToEndTest
 from harness import Pane
 from noise import piece_of_nothing
-from screens import expected_look
-
-# The glyphs of codes 0-31 and 127 on a text-mode screen (0 shows blank);
-# Python's cp866 codec gives the rest.
-LOW_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-
-
-def glyph(code):
-    if code < 32:
-        return LOW_GLYPHS[code]
-    if code == 127:
-        return "⌂"
-    return bytes([code]).decode("cp866")
+from screens import expected_look, glyph
 
 
 class ProbeRun:

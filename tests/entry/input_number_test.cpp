@@ -27,11 +27,6 @@ std::string Cell() { return Text(kCellRow, kCellCol, 6); }
 const std::string kTooLarge = "Модуль вводимого значения не больше 999 !             <Esc>";
 const std::string kNegative = "Вводимое значение должно быть ПОЛОЖИТЕЛЬНО !             <Esc>";
 
-// The bar is open and its message written.
-bool BarWaits() {
-  return screen::CurrentWindow() == 2 && screen::win.WinRow[2] == 25 && Char(25, 16) != ' ';
-}
-
 // The field in a form window over the data-entry frame, with F1 bound
 // to the source help as the source form binds it.
 void OpenField() {
@@ -148,7 +143,7 @@ TEST(InputNumber, TableOfKeySequences) {
     float value_after_bar = -1;
     if (c.bar != Bar::None) {
       s.keys().type_at(c.dismiss, [&] {
-        if (!BarWaits()) return false;
+        if (!MessageBarWaits(2)) return false;
         message = Text(25, 16, 62);
         bar_attr = Attr(25, 1);
         beeps_at_bar = s.keys().beeps;
@@ -316,7 +311,7 @@ TEST(MessageBar, CoversRow25AndTheHiddenRowsAndRestoresThem) {
   s.type(Keys({"999\r"}));
   bool filled = false;
   s.keys().type_at(kF5, [&] {
-    if (!BarWaits()) return false;
+    if (!MessageBarWaits(2)) return false;
     filled = Attr(25, 1) == 0x4E && Attr(25, 80) == 0x4E && Attr(30, 5) == 0x4E &&
              Char(30, 5) == ' ' && Attr(49, 80) == 0x4E && platform::video.at(50, 1) == 0;
     return true;
@@ -328,7 +323,7 @@ TEST(MessageBar, CoversRow25AndTheHiddenRowsAndRestoresThem) {
     return true;
   });
   // The about window is gone; the bar still waits for its own key.
-  s.keys().type_at(PlainKey('y'), BarWaits);
+  s.keys().type_at(PlainKey('y'), [] { return MessageBarWaits(2); });
   std::vector<uint16_t> row25_after, hidden_after;
   std::string cell_after;
   s.keys().type_at(PlainKey('5'), [&] {
@@ -360,7 +355,7 @@ TEST(MessageBar, F10InTheBarEndsTheProgram) {
   s.start_up();
   float value = 42;
   s.type(Keys({"-1\r"}));
-  s.keys().type_at(kF10, BarWaits);
+  s.keys().type_at(kF10, [] { return MessageBarWaits(2); });
   const Outcome out = s.run([&] {
     OpenField();
     entry::InputNumber(8, 13, value, 1);

@@ -221,10 +221,8 @@ TEST(LoadForm, NegativeBranchNumberIsRefusedByTheField) {
   Append(keys, Keys({"\r", "-1\r"}));
   s.type(keys);
   bool bar = false;
-  s.keys().type_at(PlainKey('q'), [&] {
-    return bar = screen::CurrentWindow() == 3 && screen::win.WinRow[3] == 25 &&
-                 Text(25, 16, 10) == "Вводимое з";
-  });
+  s.keys().type_at(PlainKey('q'),
+                   [&] { return bar = MessageBarWaits(3) && Text(25, 16, 10) == "Вводимое з"; });
   s.type(Keys({"2\r", "4\r", "\r", "\r", kUp, "\r"}));
   const Outcome out = s.run_program();
   ASSERT_TRUE(out.script_ended);

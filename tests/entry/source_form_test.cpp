@@ -95,8 +95,7 @@ TEST(SourceForm, TheChangedCellRefusesANegativeNumber) {
   s.type(Keys({kDown, "\r", "1\r", "-5\r"}));
   std::string message;
   s.keys().type_at(PlainKey('q'), [&] {
-    if (screen::CurrentWindow() != 2 || screen::win.WinRow[2] != 25 || Char(25, 16) == ' ')
-      return false;
+    if (!MessageBarWaits(2)) return false;
     message = Text(25, 16, 44);
     return true;
   });
@@ -263,8 +262,7 @@ TEST(SourceForm, F10EndsTheProgramWithoutACheck) {
   };
   const Case cases[] = {
       {"in a cell", OpenAndType(1, {"0", "2"}), [] { return FormCellWaits(3); }, 0},
-      {"in the message bar", OpenAndType(1, {"0", "2000"}),
-       [] { return screen::CurrentWindow() == 2 && screen::win.WinRow[2] == 25; }, 0},
+      {"in the message bar", OpenAndType(1, {"0", "2000"}), [] { return MessageBarWaits(2); }, 0},
       {"in the dialog", OpenAndType(1, {"1", "2", "3", "4", "5"}), [] { return DialogOn(1); }, 1},
       {"in the element window",
        [] {

@@ -52,7 +52,9 @@ class Licence(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 lines = result.stdout.splitlines()
                 self.assertRegex(lines[0], rf"^{name} \d+\.\d+")
-                self.assertTrue(ARGS.version.startswith(lines[0].split()[1]), lines[0])
+                # The programs name the major and minor version of the project's.
+                shown = ".".join(ARGS.version.split(".")[:2])
+                self.assertEqual(lines[0], f"{name} {shown}")
                 self.assertIn("SPDX-License-Identifier: MIT", lines)
 
 

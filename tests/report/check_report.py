@@ -62,7 +62,7 @@ class Failures(Scratch):
     def test_files_that_cannot_be_written_are_named_with_the_reason(self):
         open(self.path("plots"), "w").close()
         cases = [
-            (["--plots", self.path("plots")], self.path("plots") + ": "),
+            (["--plots", self.path("plots")], self.path("plots") + ": Not a directory"),
             (["--plots", self.path("plots", "sub")], self.path("plots", "sub") + ": Not a directory"),
             (["--report", self.path("missing", "r.html")], self.path("missing", "r.html") + ": No such file or directory"),
         ]

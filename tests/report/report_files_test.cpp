@@ -123,7 +123,7 @@ TEST_F(AtomicWrite, AFolderThatIsAFileIsNamed) {
   { std::ofstream(dir / "plots") << "x"; }
   std::string error;
   EXPECT_FALSE(report::MakeDirectories((dir / "plots").string(), error));
-  EXPECT_EQ(error.substr(0, (dir / "plots: ").string().size()), (dir / "plots: ").string());
+  EXPECT_EQ(error, (dir / "plots: Not a directory").string());
   EXPECT_TRUE(report::MakeDirectories((dir / "a" / "b").string(), error)) << error;
   EXPECT_TRUE(fs::is_directory(dir / "a" / "b"));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -11,10 +12,11 @@
 #include <tuple>
 #include <vector>
 
-#include "model/circuit_data.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "screen/window_stack.h"
+#include "tests/results/results_script.h"
+#include "tests/support/screens.h"
 #include "tests/support/session.h"
 
 namespace {
@@ -86,15 +88,12 @@ void ExpectGrowsFromTheCentre(const std::vector<Box>& frames, const Box& window)
   }
 }
 
-std::vector<Key> Digits(const std::string& text) {
-  std::vector<Key> keys;
-  for (const char c : text) keys.push_back(PlainKey(static_cast<uint8_t>(c == '\n' ? 13 : c)));
+// Keys that open a form and fill its cells, then these.
+std::vector<Key> OpenTypeThen(int entry, std::initializer_list<std::string> cells,
+                              const std::vector<Key>& then) {
+  std::vector<Key> keys = OpenAndType(entry, cells);
+  Append(keys, then);
   return keys;
-}
-
-std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 struct WindowCase {
@@ -111,31 +110,20 @@ TEST(OpeningFrames, EveryGrowingWindowGrowsFromItsCentre) {
       {"source form", {kEnter}, false, {7, 7, 13, 67}},
       {"source help", {kEnter, kF1}, false, {11, 5, 12, 71}},
       {"element window",
-       Digits("\n1\n2\n3\n4\n5\n") + std::vector<Key>{kDown, kEnter},
+       OpenTypeThen(1, {"1", "2", "3", "4", "5"}, {kDown, kEnter}),
        false,
        {19, 40, 5, 36}},
       {"load form", {kDown, kEnter}, false, {4, 6, 15, 69}},
       {"load help", {kDown, kEnter, kF1}, false, {9, 5, 14, 71}},
       // The dialog opens on "Изменить", the item the main menu returned.
-      {"branch window",
-       std::vector<Key>{kDown} + Digits("\n10\n\n\n\n\n\n\n"),
-       false,
-       {19, 44, 5, 30}},
+      {"branch window", OpenAndType(2, {"10", "", "", "", "", "", ""}), false, {19, 44, 5, 30}},
       {"incomplete-data message", {kDown, kDown, kEnter}, false, {11, 24, 5, 28}},
       {"results help", {kDown, kDown, kEnter, kF1}, true, {11, 6, 8, 66}},
   };
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(c.what);
     RecordedSession s;
-    if (c.with_data) {
-      auto& d = model::circuit;
-      d.SourceEmf = 100;
-      d.LineR = d.LineX = d.NeutralX = 1;
-      d.NeutralR = 2;
-      d.Z1R = 10;
-      d.Z2R = model::ABSENT_BRANCH_R;
-      d.SourceEntered = d.LoadEntered = 1;
-    }
+    if (c.with_data) results_script::EnterWorkedExample();
     s.recorder.type(c.keys);
     const Outcome out = s.run_program();
     ASSERT_TRUE(out.script_ended);

@@ -68,6 +68,12 @@ inline bool IncompleteMessageWaits() {
   return WindowIs(1, 11, 24, 5, 28) && Text(13, 27, 22) == "Не все данные введены!";
 }
 
+// The message bar, window `depth` on the stack, waits with its message
+// written.
+inline bool MessageBarWaits(int depth) {
+  return screen::CurrentWindow() == depth && screen::win.WinRow[depth] == 25 && Char(25, 16) != ' ';
+}
+
 // A fresh cell of the field waits at a screen position.
 inline bool CellWaitsAt(int row, int col) { return Char(row, col) == 220; }
 
