@@ -43,8 +43,6 @@ EM_JS(void, tp_withdraw, (), {
 
 namespace platform {
 
-constexpr int kShownCells = kScreenRows * kColumns;
-
 BrowserBackend::BrowserBackend() {
   std::array<uint32_t, 256> unicode{};
   for (int code = 0; code < 256; ++code) unicode[code] = Cp866ToUnicode(static_cast<uint8_t>(code));

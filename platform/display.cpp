@@ -28,7 +28,7 @@ uint8_t Console::attribute() const {
 void Console::cls() {
   keyboard.step();
   const uint16_t blank = static_cast<uint16_t>(attribute() << 8 | ' ');
-  for (int i = 0; i < kScreenRows * kColumns; ++i) video.cell[i] = blank;
+  for (int i = 0; i < kShownCells; ++i) video.cell[i] = blank;
   row = 1;
   col = 1;
 }

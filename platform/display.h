@@ -11,6 +11,8 @@ namespace platform {
 
 inline constexpr int kColumns = 80;
 inline constexpr int kScreenRows = 25;
+// The cells on screen, the first of display memory's.
+inline constexpr int kShownCells = kScreenRows * kColumns;
 inline constexpr int kCells = 8192;
 
 struct DisplayMemory {

@@ -277,11 +277,7 @@ void ScreenEncoder::put_cells(std::string& out, const std::vector<ShownCell>& fr
   if (bottom_right && !caps_.rmam.empty() && !caps_.smam.empty()) {
     // Writing the last cell would scroll the screen, unless wrapping is off.
     out += caps_.rmam + body + caps_.smam;
-    for (int x = col; x < end; ++x) {
-      shown_[first + static_cast<size_t>(x)] =
-          ShownCell{frame[first + static_cast<size_t>(x)].ch, pen_};
-      known_[first + static_cast<size_t>(x)] = 1;
-    }
+    mark_written(frame, row, col, end);
     cursor_ = Position{true, row, width_ - 1, false};
     return;
   }
@@ -293,12 +289,17 @@ void ScreenEncoder::put_cells(std::string& out, const std::vector<ShownCell>& fr
   } else {
     out += body;
   }
-  for (int x = col; x < end; ++x) {
+  mark_written(frame, row, col, end);
+  wrote_up_to(row, end);
+}
+
+void ScreenEncoder::mark_written(const std::vector<ShownCell>& frame, int row, int from, int to) {
+  const size_t first = static_cast<size_t>(row) * static_cast<size_t>(width_);
+  for (int x = from; x < to; ++x) {
     shown_[first + static_cast<size_t>(x)] =
         ShownCell{frame[first + static_cast<size_t>(x)].ch, pen_};
     known_[first + static_cast<size_t>(x)] = 1;
   }
-  wrote_up_to(row, end);
 }
 
 size_t ScreenEncoder::bridge_cost(const std::vector<ShownCell>& frame, int row, int from,

@@ -20,7 +20,7 @@ namespace platform::terminal_detail {
 // foreground, bold, dim and blink cannot be seen.
 struct ShownCell {
   char32_t ch = U' ';
-  CellLook look;  // `blank` unused: an invisible character comes as ' '
+  CellLook look;  // `blank`: the character cannot be seen and is drawn as ' '
   bool operator==(const ShownCell&) const = default;
 };
 
@@ -97,6 +97,8 @@ class ScreenEncoder {
   void put_cells(std::string& out, const std::vector<ShownCell>& frame, int row, int col, int count,
                  const std::string& body);
   void wrote_up_to(int row, int col_end);
+  // Cells [from, to) of a row now show the frame's characters in the pen.
+  void mark_written(const std::vector<ShownCell>& frame, int row, int from, int to);
   // Bytes that rewrite the unchanged cells [from, to) of a row as they
   // stand, instead of moving over them.
   size_t bridge_cost(const std::vector<ShownCell>& frame, int row, int from, int to) const;

@@ -37,7 +37,6 @@ using terminal_detail::CellLook;
 using terminal_detail::Palette;
 using terminal_detail::ShownCell;
 
-constexpr int kShownCells = kScreenRows * kColumns;
 // Esc must answer at once, yet the bytes of a key's sequence that follow
 // an Esc arrive within a few milliseconds even over a network.
 constexpr int kEscDelayMs = 25;
@@ -74,16 +73,6 @@ bool HasCapability(const char* name) {
   return cap != nullptr && reinterpret_cast<std::intptr_t>(cap) != -1;
 }
 
-// What a signal handler sends to give the terminal back.
-std::string RestoreBytes() {
-  // CAN first: a signal may have cut one of our sequences in half.
-  std::string bytes = "\x18";
-  for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
-    if (HasCapability(name)) bytes += WithoutPadding(tigetstr(name));
-  }
-  return bytes;
-}
-
 // The capability with its padding removed, or "" when the terminal lacks it.
 std::string Capability(const char* name) {
   return HasCapability(name) ? WithoutPadding(tigetstr(name)) : std::string();
@@ -98,6 +87,20 @@ std::function<std::string(int)> WithOne(const char* name) {
 }
 
 bool Flag(const char* name) { return tigetflag(name) > 0; }
+
+// Colours, attributes and cursor as the shell expects them; every way out
+// starts with these.
+std::string ShellLook() { return Capability("sgr0") + Capability("op") + Capability("cnorm"); }
+
+// The terminal given back from a signal handler (an ending signal or
+// Ctrl-Z), where curses cannot be asked to do it: also the keypad and the
+// normal screen. Without an alternate screen, `or_else` instead.
+std::string GiveBackBytes(std::string_view or_else) {
+  // CAN first: a signal may have cut one of our sequences in half.
+  std::string bytes = "\x18" + ShellLook() + Capability("rmkx");
+  bytes += HasCapability("rmcup") ? Capability("rmcup") : std::string(or_else);
+  return bytes;
+}
 
 terminal_detail::Capabilities ReadCapabilities(Palette palette) {
   terminal_detail::Capabilities caps;
@@ -177,30 +180,15 @@ terminal_detail::Capabilities ReadCapabilities(Palette palette) {
 
 // A frame waits for the terminal as long as it takes, as curses' output did.
 void WriteFrame(std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = write(STDOUT_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  terminal_signals::WriteAll(STDOUT_FILENO, bytes.data(), bytes.size(), terminal_signals::kNoLimit);
 }
 
-// What Ctrl-Z sends: the terminal given to the shell as at the exit, and
-// taken back as at the start.
-void PrepareSuspendBytes(int lines) {
-  // CAN first: the signal may have cut one of our sequences in half.
-  std::string leave = "\x18";
-  leave += Capability("sgr0") + Capability("op") + Capability("cnorm") + Capability("rmkx");
-  if (HasCapability("rmcup")) {
-    leave += Capability("rmcup");
-  } else {
-    // The shell goes on below our screen, which stays.
-    const char* out = tiparm(tigetstr("cup"), std::max(lines - 1, 0), 0);
-    if (out != nullptr) leave += WithoutPadding(out);
-  }
+// What a signal sends: the terminal given to the shell as at the exit, and
+// after Ctrl-Z taken back as at the start. Without an alternate screen ours
+// stays, and the shell goes on below it.
+void PrepareGiveBackBytes(const std::function<std::string(int, int)>& cup, int lines) {
+  const std::string leave = GiveBackBytes(cup(std::max(lines - 1, 0), 0));
+  terminal_signals::SetRestoreBytes(leave);
   terminal_signals::SetSuspendBytes(leave, Capability("smcup") + Capability("smkx"));
 }
 
@@ -369,6 +357,8 @@ struct TerminalBackend::State {
   bool open = false;
   Palette palette = Palette::kMonochrome;
   std::optional<terminal_detail::ScreenEncoder> encoder;
+  // The encoder's, also for what a signal sends.
+  std::function<std::string(int, int)> cup;
 
   // The last screen the program presented, kept for redrawing after a
   // resize or a return from Ctrl-Z.
@@ -438,12 +428,15 @@ bool TerminalBackend::State::start(std::string& error) {
     return false;
   }
   open = true;
-  terminal_signals::SetRestoreBytes(RestoreBytes());
+  // Until the screen is laid out there is nowhere to leave the cursor.
+  terminal_signals::SetRestoreBytes(GiveBackBytes(""));
   set_input_modes();
   set_up_colours();
   // Curses has set the terminal's modes up (alternate screen, keypad);
   // the screen is ours to draw.
-  encoder.emplace(ReadCapabilities(palette));
+  terminal_detail::Capabilities caps = ReadCapabilities(palette);
+  cup = caps.cup;
+  encoder.emplace(std::move(caps));
   fit_to_terminal();
   layout();
   return true;
@@ -524,7 +517,7 @@ void TerminalBackend::State::layout() {
   too_small = COLS < kColumns || LINES < kScreenRows;
   top = std::max(0, (LINES - kScreenRows) / 2);
   left = std::max(0, (COLS - kColumns) / 2);
-  PrepareSuspendBytes(LINES);
+  PrepareGiveBackBytes(cup, LINES);
   // The terminal may hold anything now; every cell is painted anew.
   encoder->reset(COLS, LINES);
   if (too_small || have_presented) show();
@@ -586,7 +579,8 @@ void TerminalBackend::State::show() {
     for (int i = 0; i < kShownCells; ++i) {
       const uint16_t cell = presented[static_cast<size_t>(i)];
       const CellLook look = terminal_detail::LookOf(static_cast<uint8_t>(cell >> 8), palette);
-      const char32_t ch = look.blank ? U' ' : Cp866ToUnicode(static_cast<uint8_t>(cell & 0xFF));
+      // An invisible character is the encoder's to turn into a blank.
+      const char32_t ch = Cp866ToUnicode(static_cast<uint8_t>(cell & 0xFF));
       frame[CellOfTerminal(top + i / kColumns, left + i % kColumns)] = ShownCell{ch, look};
     }
     wish.visible = cursor.cursor_visible && cursor.row >= 1 && cursor.row <= kScreenRows &&
@@ -735,7 +729,7 @@ void TerminalBackend::close(std::string_view utf8) {
   if (!s.open) return;
   s.open = false;
   // Frames leave the terminal in their last colours; the shell gets its own.
-  std::string reset = Capability("sgr0") + Capability("op") + Capability("cnorm");
+  std::string reset = ShellLook();
   if (!HasCapability("rmcup")) {
     // No alternate screen to leave: our screen would stay behind the text.
     reset += Capability("clear");

@@ -16,9 +16,26 @@ namespace {
 
 // A handler can use nothing but async-signal-safe calls, so everything it
 // sends is prepared while the terminal is opened.
-struct Restore {
+struct PreparedBytes {
   std::array<char, kRestoreCapacity> bytes{};
   volatile sig_atomic_t length = 0;
+
+  // The length goes to zero first: a signal meanwhile sends nothing rather
+  // than half old, half new bytes.
+  void set(std::string_view from) {
+    length = 0;
+    const size_t n = std::min(from.size(), bytes.size());
+    std::memcpy(bytes.data(), from.data(), n);
+    length = static_cast<sig_atomic_t>(n);
+  }
+  void clear() { length = 0; }
+  bool write(int limit_ms) const {
+    return WriteAll(STDOUT_FILENO, bytes.data(), static_cast<size_t>(length), limit_ms);
+  }
+};
+
+struct Restore {
+  PreparedBytes bytes;
   termios saved{};
   volatile sig_atomic_t have_saved = 0;
 };
@@ -27,10 +44,8 @@ Restore restore;
 volatile sig_atomic_t resized = 0;
 
 struct Suspend {
-  std::array<char, kRestoreCapacity> leave{};
-  volatile sig_atomic_t leave_length = 0;
-  std::array<char, kRestoreCapacity> back{};
-  volatile sig_atomic_t back_length = 0;
+  PreparedBytes leave;
+  PreparedBytes back;
 };
 
 Suspend suspend;
@@ -49,9 +64,22 @@ long MillisecondsSince(const timespec& start) {
   return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
 }
 
+// Waits until `fd` takes more, within what is left of `limit_ms` since
+// `start` (for ever when it is negative). False when it never will.
+bool WaitForRoom(int fd, const timespec& start, int limit_ms) {
+  int wait_ms = -1;
+  if (limit_ms >= 0) {
+    const long waited = MillisecondsSince(start);
+    if (waited >= limit_ms) return false;
+    wait_ms = static_cast<int>(limit_ms - waited);
+  }
+  pollfd out{fd, POLLOUT, 0};
+  if (poll(&out, 1, wait_ms) < 0 && errno != EINTR) return false;
+  return (out.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+}
+
 void PutTerminalBack() {
-  WriteAll(STDOUT_FILENO, restore.bytes.data(), static_cast<size_t>(restore.length),
-           kSignalWriteLimitMs);
+  restore.bytes.write(kSignalWriteLimitMs);
   // TCSANOW: waiting for the output to drain could wait for ever.
   if (restore.have_saved) tcsetattr(STDIN_FILENO, TCSANOW, &restore.saved);
 }
@@ -74,8 +102,7 @@ extern "C" void OnSuspend(int) {
   const int saved_errno = errno;
   termios program{};
   const bool have_program = tcgetattr(STDIN_FILENO, &program) == 0;
-  WriteAll(STDOUT_FILENO, suspend.leave.data(), static_cast<size_t>(suspend.leave_length),
-           kSignalWriteLimitMs);
+  suspend.leave.write(kSignalWriteLimitMs);
   if (restore.have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &restore.saved);
   // Stopped the way the signal would have stopped us; fg goes on below.
   struct sigaction stop {};
@@ -92,8 +119,7 @@ extern "C" void OnSuspend(int) {
   sigprocmask(SIG_SETMASK, &before, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
   if (have_program) tcsetattr(STDIN_FILENO, TCSADRAIN, &program);
-  WriteAll(STDOUT_FILENO, suspend.back.data(), static_cast<size_t>(suspend.back_length),
-           kSignalWriteLimitMs);
+  suspend.back.write(kSignalWriteLimitMs);
   resumed = 1;
   errno = saved_errno;
 }
@@ -102,11 +128,13 @@ extern "C" void OnSuspend(int) {
 
 bool WriteAll(int fd, const char* bytes, size_t length, int limit_ms) {
   if (length == 0) return true;
+  const bool limited = limit_ms >= 0;
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   // Non-blocking only for these writes: the open file is shared with the
-  // shell, which must get it back as it was.
-  const int flags = fcntl(fd, F_GETFL);
+  // shell, which must get it back as it was. Without a limit a blocking
+  // write waits just as well.
+  const int flags = limited ? fcntl(fd, F_GETFL) : -1;
   if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   const char* p = bytes;
   size_t left = length;
@@ -118,12 +146,9 @@ bool WriteAll(int fd, const char* bytes, size_t length, int limit_ms) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0 && !limited) break;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;  // gone, or never there
-    const long waited = MillisecondsSince(start);
-    if (waited >= limit_ms) break;
-    pollfd out{fd, POLLOUT, 0};
-    if (poll(&out, 1, static_cast<int>(limit_ms - waited)) < 0 && errno != EINTR) break;
-    if ((out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+    if (!WaitForRoom(fd, start, limit_ms)) break;
   }
   if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags);
   return left == 0;
@@ -135,15 +160,10 @@ void SaveModes(const termios& modes) {
   restore.have_saved = 1;
 }
 
-void SetRestoreBytes(std::string_view bytes) {
-  restore.length = 0;
-  const size_t n = std::min(bytes.size(), restore.bytes.size());
-  std::memcpy(restore.bytes.data(), bytes.data(), n);
-  restore.length = static_cast<sig_atomic_t>(n);
-}
+void SetRestoreBytes(std::string_view bytes) { restore.bytes.set(bytes); }
 
 void ForgetRestore() {
-  restore.length = 0;
+  restore.bytes.clear();
   restore.have_saved = 0;
 }
 
@@ -185,15 +205,8 @@ void Uninstall() {
 }
 
 void SetSuspendBytes(std::string_view leave, std::string_view back) {
-  auto keep = [](std::array<char, kRestoreCapacity>& into, volatile sig_atomic_t& length,
-                 std::string_view bytes) {
-    length = 0;
-    const size_t n = std::min(bytes.size(), into.size());
-    std::memcpy(into.data(), bytes.data(), n);
-    length = static_cast<sig_atomic_t>(n);
-  };
-  keep(suspend.leave, suspend.leave_length, leave);
-  keep(suspend.back, suspend.back_length, back);
+  suspend.leave.set(leave);
+  suspend.back.set(back);
 }
 
 bool TakeResume() {

@@ -12,9 +12,11 @@ namespace platform::terminal_signals {
 
 // Writes `length` bytes to `fd`, giving up after `limit_ms` however little
 // was taken: a terminal nobody reads (output stopped, a frozen emulator, a
-// stalled link) must not hold the program. Safe in a signal handler. True
-// when everything was written.
+// stalled link) must not hold the program. A negative `limit_ms` (kNoLimit)
+// waits as long as it takes, as a frame does. Safe in a signal handler. True when
+// everything was written.
 bool WriteAll(int fd, const char* bytes, size_t length, int limit_ms);
+inline constexpr int kNoLimit = -1;
 
 // What a handler puts back: the terminal modes from before the program,
 // and the bytes that undo its screen modes (at most kRestoreCapacity).

@@ -121,6 +121,21 @@ class DeathBySignal(InterruptTest):
                 self.assertFalse(p.cursor_hidden())
 
 
+    def test_without_an_alternate_screen_the_shell_goes_on_below_the_screen(self):
+        # The Linux console has no alternate screen to leave: the program's
+        # screen stays, and the shell's prompt must come after it rather
+        # than over the form, as after Ctrl-Z.
+        for sig in ENDING:
+            with self.subTest(signal=sig.name):
+                p = self.start_pty(term="linux")
+                p.settle()
+                self.half_type_a_number(p)
+                p.kill(sig)
+                self.assertEqual(p.wait(), 128 + sig)
+                self.assertEqual((p.screen.cursor.y, p.screen.cursor.x), (24, 0))
+                self.assertEqual(p.screen.display[14][19:22], "22▄")
+
+
 class SuspendInAForm(InterruptTest):
     def test_ctrl_z_and_fg_give_back_the_same_screen_and_cell(self):
         pane = self.start_from_shell("tmux-256color")

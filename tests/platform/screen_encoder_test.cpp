@@ -328,6 +328,12 @@ CellLook Look(int fg, int bg) {
   return look;
 }
 
+// Text in its background's colour, as the colours mark it.
+CellLook Invisible(CellLook look) {
+  look.blank = true;
+  return look;
+}
+
 std::vector<ShownCell> Filled(int width, int height, CellLook look) {
   return std::vector<ShownCell>(static_cast<size_t>(width * height), ShownCell{U' ', look});
 }
@@ -378,6 +384,25 @@ TEST(ScreenEncoder, WhatCannotBeSeenIsNotSent) {
     if (other_fg[i].ch == U' ') other_fg[i].look.fg = static_cast<int>(i % 16);
   }
   EXPECT_EQ(encoder.encode(other_fg, kHidden), "") << "blanks with another foreground";
+}
+
+TEST(ScreenEncoder, AnInvisibleCharacterIsDrawnAsABlank) {
+  constexpr int kW = 80, kH = 25;
+  const auto first = Filled(kW, kH, Look(15, 4));
+  auto hidden = first;
+  Put(hidden, kW, 3, 10, U"Скрыто", Invisible(Look(4, 4)));
+
+  ScreenEncoder encoder = After(first, kW, kH);
+  EXPECT_EQ(encoder.encode(hidden, kHidden), "") << "blanks on the same ground";
+
+  ScreenEncoder fresh(Xterm());
+  fresh.reset(kW, kH);
+  Terminal t(kW, kH, true, true);
+  t.feed(fresh.encode(hidden, kHidden));
+  for (int col = 10; col < 16; ++col) {
+    EXPECT_EQ(t.at(3, col).ch, U' ') << "col " << col;
+    EXPECT_EQ(t.at(3, col).bg, 4) << "col " << col;
+  }
 }
 
 TEST(ScreenEncoder, ColoursGoOutOnceAndTogether) {

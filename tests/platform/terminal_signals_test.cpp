@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/terminal_signals.h"
 
@@ -60,6 +61,30 @@ TEST_F(Pipe, AReaderThatNeverReadsHoldsItNoLongerThanTheLimit) {
   const size_t taken = read_all().size();
   EXPECT_GT(taken, 0u) << "as much as the pipe took";
   EXPECT_LT(taken, text.size());
+  EXPECT_EQ(fcntl(writer(), F_GETFL) & O_NONBLOCK, 0);
+}
+
+TEST_F(Pipe, WithoutALimitItWaitsForASlowReader) {
+  const std::string text(1 << 20, 'x');  // more than any pipe holds
+  std::string got;
+  std::thread slow([&] {
+    // Long past any limit the other tests use.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::array<char, 4096> buffer{};
+    while (got.size() < text.size()) {
+      const ssize_t n = read(reader(), buffer.data(), buffer.size());
+      if (n <= 0) break;
+      got.append(buffer.data(), static_cast<size_t>(n));
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const bool written =
+      WriteAll(writer(), text.data(), text.size(), platform::terminal_signals::kNoLimit);
+  const auto took = std::chrono::steady_clock::now() - start;
+  slow.join();
+  EXPECT_TRUE(written);
+  EXPECT_GE(took, std::chrono::milliseconds(600));
+  EXPECT_EQ(got, text);
   EXPECT_EQ(fcntl(writer(), F_GETFL) & O_NONBLOCK, 0);
 }
 
