@@ -118,11 +118,6 @@ std::string InlineSvg(const std::string& svg, const std::string& id_prefix) {
 }
 
 std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<int>& beta_rows,
-                       const std::string& title) {
-  return HtmlReport(c, s, beta_rows, title, Pictures(s, beta_rows));
-}
-
-std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<int>& beta_rows,
                        const std::string& title, const std::vector<NamedSvg>& pictures) {
   auto figure = [&pictures](size_t i, const char* css_class) {
     return Figure(pictures[i].svg, pictures[i].name, css_class);

@@ -10,13 +10,10 @@
 
 namespace report {
 
-// `beta_rows` are the load-factor indices whose diagrams it shows;
-// `title` names the variant or the run. Pictures are inline SVG, nothing
-// is fetched, and the print styles keep every table and picture whole on
-// an A4 page.
-std::string HtmlReport(const Circuit& circuit, const Solution& s, const std::vector<int>& beta_rows,
-                       const std::string& title);
-// The same with the pictures already built: Pictures(s, beta_rows).
+// `beta_rows` are the load-factor indices whose diagrams it shows, and
+// `pictures` what Pictures(s, beta_rows) built for them; `title` names the
+// variant or the run. Pictures are inline SVG, nothing is fetched, and the
+// print styles keep every table and picture whole on an A4 page.
 std::string HtmlReport(const Circuit& circuit, const Solution& s, const std::vector<int>& beta_rows,
                        const std::string& title, const std::vector<NamedSvg>& pictures);
 

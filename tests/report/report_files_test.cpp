@@ -198,7 +198,9 @@ TEST(HtmlReport, SelfContainedWithEveryTableAndPictureOnce) {
   c.line = {1, 1};
   c.neutral = {2, 1};
   c.z1 = {10, 0, 0, 0};
-  const std::string html = report::HtmlReport(c, s, {1, 3, 12}, "Вариант <7> & Co");
+  const std::vector<int> beta_rows = {1, 3, 12};
+  const std::string html =
+      report::HtmlReport(c, s, beta_rows, "Вариант <7> & Co", report::Pictures(s, beta_rows));
   EXPECT_NE(html.find("<title>Вариант &lt;7&gt; &amp; Co</title>"), std::string::npos);
   // Nothing to fetch: the only addresses are XML namespaces, which name
   // and load nothing.
