@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "base/misuse.h"
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
-#include "platform/misuse.h"
 #include "shell/main_loop.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // library has no floating-point to_chars or from_chars.
 #pragma once
 
-#include "platform/charconv_compat.h"
+#include "base/charconv_compat.h"
 
 namespace std {
 inline to_chars_result to_chars(char* first, char* last, float value) {

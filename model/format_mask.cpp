@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/misuse.h"
+#include "base/misuse.h"
 
 namespace model {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/backend.h"
 
-#include "platform/misuse.h"
+#include "base/misuse.h"
 
 namespace platform {
 void SetBackend(Backend* backend) { backend_in_use = backend; }

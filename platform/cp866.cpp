@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/misuse.h"
+#include "base/misuse.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/display.h"
 
+#include "base/misuse.h"
 #include "platform/keyboard.h"
-#include "platform/misuse.h"
 
 namespace platform {
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "base/misuse.h"
 #include "platform/backend.h"
 #include "platform/display.h"
-#include "platform/misuse.h"
 
 namespace platform {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/text_escape.h"
+#include "base/text_escape.h"
 #include "report/circuit_input.h"
 #include "report/html_report.h"
 #include "report/output_files.h"

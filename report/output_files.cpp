@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/text_escape.h"
+#include "base/text_escape.h"
 
 namespace report {
 namespace {

@@ -1,8 +1,8 @@
 #include "screen/video.h"
 
+#include "base/misuse.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "platform/misuse.h"
 
 namespace screen {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/misuse.h"
 #include "platform/backend.h"
 #include "platform/cp866.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "platform/misuse.h"
 #include "screen/video.h"
 
 namespace screen {

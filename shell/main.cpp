@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/misuse.h"
+#include "base/text_escape.h"
 #include "help/credits.h"
 #include "model/version.h"
-#include "platform/misuse.h"
 #include "platform/terminal.h"
-#include "platform/text_escape.h"
 #include "shell/main_loop.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "shell/main_loop.h"
 
+#include "base/misuse.h"
 #include "calc/circuit_solver.h"
 #include "entry/input_number.h"
 #include "entry/load_form.h"
@@ -12,7 +13,6 @@
 #include "platform/cp866.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "platform/misuse.h"
 #include "results/results_module.h"
 #include "screen/choice_menu.h"
 #include "screen/window_stack.h"

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "base/misuse.h"
 #include "platform/browser.h"
 #include "platform/display.h"
-#include "platform/misuse.h"
 #include "shell/main_loop.h"
 #include "shell/web_downloads.h"
 

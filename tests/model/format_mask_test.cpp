@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "base/misuse.h"
 #include "model/format_mask.h"
-#include "platform/misuse.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/misuse.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "platform/misuse.h"
 #include "tests/support/session.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/misuse.h"
 #include "platform/display.h"
-#include "platform/misuse.h"
 #include "screen/video.h"
 #include "tests/support/session.h"
 

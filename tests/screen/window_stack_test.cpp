@@ -3,9 +3,9 @@
 #include <tuple>
 #include <vector>
 
+#include "base/misuse.h"
 #include "platform/backend.h"
 #include "platform/display.h"
-#include "platform/misuse.h"
 #include "screen/video.h"
 #include "screen/window_stack.h"
 #include "tests/support/session.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/misuse.h"
 #include "model/circuit_data.h"
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
-#include "platform/misuse.h"
 #include "screen/window_stack.h"
 #include "shell/main_loop.h"
 #include "tests/support/screens.h"

@@ -1,8 +1,8 @@
 #include "tests/support/session.h"
 
+#include "base/misuse.h"
 #include "platform/cp866.h"
 #include "platform/display.h"
-#include "platform/misuse.h"
 #include "shell/main_loop.h"
 
 namespace testing_support {

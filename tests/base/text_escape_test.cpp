@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/text_escape.h"
+#include "base/text_escape.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "platform/charconv_compat.h"
+#include "base/charconv_compat.h"
 
 namespace {
 
