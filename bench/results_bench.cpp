@@ -33,10 +33,10 @@ void SetUpCircuit() {
 
 void BM_ResultsStep(benchmark::State& state) {
   SetUpCircuit();
-  const model::CircuitData& c = model::circuit;
+  model::CircuitData& c = model::circuit;
   for (auto _ : state) {
-    calc::PrepareCircuit();
-    for (int16_t k = 1; k <= 12; ++k) calc::SolveLoadFactor(k);
+    calc::PrepareCircuit(c, calc::solver);
+    for (int16_t k = 1; k <= 12; ++k) calc::SolveLoadFactor(c, calc::solver, k);
     size_t chars = 0;
     for (const model::ResultPage& page : model::RESULT_PAGES) {
       const int q = page.quantity;

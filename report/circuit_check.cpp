@@ -180,8 +180,7 @@ bool CheckCircuit(const Circuit& c, FieldNames names, ParseError& error) {
   return true;
 }
 
-void ApplyToCircuit(const Circuit& o) {
-  auto& c = model::circuit;
+void ApplyToCircuit(const Circuit& o, model::CircuitData& c) {
   PutValues(o, c);
   model::MarkAbsentBranches(c);
   c.SourceEntered = 1;

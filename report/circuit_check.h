@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "model/circuit_data.h"
+
 namespace report {
 
 // The values of the two entry forms, stored in single precision as the
@@ -62,8 +64,8 @@ inline constexpr std::array<const char*, 4> kBranchNames = {"R", "Xc", "XL", "Ri
 // internal resistance only beside an inductor.
 bool CheckCircuit(const Circuit& circuit, FieldNames names, ParseError& error);
 
-// Puts the circuit into the program-wide circuit data, with an absent
-// branch marked as the load form marks it, and both flags set.
-void ApplyToCircuit(const Circuit& circuit);
+// Puts the circuit into `c`, with an absent branch marked as the load form
+// marks it, and both flags set.
+void ApplyToCircuit(const Circuit& circuit, model::CircuitData& c);
 
 }  // namespace report

@@ -50,19 +50,21 @@ std::string CircuitWords(const Circuit& o) {
 }  // namespace
 
 Solution Solve(const Circuit& circuit) {
-  model::SetCircuitConstants(model::circuit);
-  ApplyToCircuit(circuit);
-  calc::PrepareCircuit();
+  // Data and working values of this solve alone: the screens' own stay as
+  // they are.
+  model::CircuitData c;
+  model::SetCircuitConstants(c);
+  ApplyToCircuit(circuit, c);
+  calc::SolverState v;
+  calc::PrepareCircuit(c, v);
   Solution s;
-  const auto& c = model::circuit;
-  const auto& v = calc::solver;
   s.Z1 = P(v.Z1);
   s.Z2 = P(v.Z2);
   s.Zp = P(v.Zp);
   s.ZB = P(v.ZB);
   const std::string words = CircuitWords(circuit);
   for (int16_t k = 1; k <= 12; ++k) {
-    calc::SolveLoadFactor(k);
+    calc::SolveLoadFactor(c, v, k);
     s.beta[k] = c.LoadFactor[k];
     s.ZA[k] = P(v.ZA);
     PhasorRow row;

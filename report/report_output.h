@@ -13,8 +13,8 @@
 
 namespace report {
 
-// What one run computed: the screen's tables (model::circuit's UResult and
-// IResult) plus the phasors and impedances behind them.
+// What one run computed: the screen's tables (UResult and IResult) plus
+// the phasors and impedances behind them.
 struct Solution {
   std::array<float, 13> beta{};
   std::array<std::array<float, 13>, 9> U{}, I{};  // as UResult, IResult
@@ -23,7 +23,8 @@ struct Solution {
   std::vector<PhasorRow> rows;  // rows[k-1] for load factor k
 };
 
-// Runs the program's own solver over the twelve load factors.
+// Runs the program's own solver over the twelve load factors, on data of
+// its own: the program-wide circuit and solver state stay untouched.
 Solution Solve(const Circuit& circuit);
 
 // The screen's four pages: their titles, column heads and, for page p

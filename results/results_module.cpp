@@ -111,7 +111,7 @@ void ResultsModule() {
     entry::ShowDataIncomplete();
     return;
   }
-  calc::PrepareCircuit();
+  calc::PrepareCircuit(model::circuit, calc::solver);
   DrawResultsPanel();
 
   // The load-factor column fills as each row is solved; no other value
@@ -122,7 +122,7 @@ void ResultsModule() {
         model::FormatMask(model::circuit.LoadFactor[k], model::LOAD_FACTOR_MASK));
     // A function key pressed now runs before this row is solved.
     platform::keyboard.step();
-    calc::SolveLoadFactor(k);
+    calc::SolveLoadFactor(model::circuit, calc::solver, k);
   }
 
   paging.ResultPage = 0;

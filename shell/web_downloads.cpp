@@ -6,7 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#include "calc/circuit_solver.h"
 #include "report/report_output.h"
 
 namespace shell {
@@ -28,10 +27,6 @@ report::Circuit ReportCircuitOf(const model::CircuitData& c) {
 }
 
 std::vector<Download> ReportDownloads(const report::Circuit& report_circuit) {
-  // What the report's solving writes, put back after.
-  const model::CircuitData circuit_kept = circuit;
-  const calc::SolverState solver_kept = calc::solver;
-
   const report::Solution s = report::Solve(report_circuit);
   constexpr const char* kSvg = "image/svg+xml";
   std::vector<Download> files = {
@@ -46,8 +41,6 @@ std::vector<Download> ReportDownloads(const report::Circuit& report_circuit) {
     files.push_back({name + ".svg", kSvg, std::move(svg)});
   }
 
-  circuit = circuit_kept;
-  calc::solver = solver_kept;
   return files;
 }
 

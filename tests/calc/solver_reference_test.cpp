@@ -146,11 +146,11 @@ void Compare(const std::string& quantity, const std::string& where, double error
 
 Comparison CompareCircuit(const Circuit& input) {
   const Circuit stored = Enter(input);
-  calc::PrepareCircuit();
+  calc::PrepareCircuit(model::circuit, calc::solver);
   Comparison out;
   const char* names[8] = {"UA", "UB", "UC", "UnN", "IA", "IB", "IC", "IN"};
   for (int16_t k = 1; k <= 12; ++k) {
-    calc::SolveLoadFactor(k);
+    calc::SolveLoadFactor(model::circuit, calc::solver, k);
     const double beta = model::circuit.LoadFactor[k];
     const auto ref = calc_reference::Solve(stored, beta);
     const auto sc = calc_reference::Scales(stored, beta, ref);

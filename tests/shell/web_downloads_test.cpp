@@ -149,10 +149,9 @@ TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
   }
 }
 
-// Made while the about window waits over the results: the report solves in
-// the program-wide circuit data, which must come back as it was, and
-// nothing else of the running program may change (F5 stays off while
-// about is open).
+// Made while the about window waits over the results: the report solves on
+// data of its own, and nothing of the running program may change (F5 stays
+// off while about is open).
 TEST(WebDownloads, MakingThemLeavesTheRunningProgramAsItWas) {
   ResultsSession s;
   s.start_up();
