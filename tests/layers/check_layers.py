@@ -98,7 +98,7 @@ class Result:
 
     def summary(self):
         return (f"{len(self.folders)} library folders, {self.includes} includes between them, "
-                f"{len(self.problems)} problems")
+                f"{len(self.problems)} problem{'' if len(self.problems) == 1 else 's'}")
 
 
 class Tree:

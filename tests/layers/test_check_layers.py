@@ -236,7 +236,7 @@ class ProjectTree(unittest.TestCase):
         lines = result.stdout.splitlines()
         self.assertEqual(len(lines), 2, result.stdout)
         expected(lines[0])
-        self.assertTrue(lines[1].endswith(", 1 problems"), lines[1])
+        self.assertTrue(lines[1].endswith(", 1 problem"), lines[1])
 
     def test_model_including_the_window_stack(self):
         self.assert_fails_on(
