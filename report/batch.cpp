@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/exit_status.h"
 #include "base/text_escape.h"
 #include "report/circuit_input.h"
 #include "report/html_report.h"
@@ -365,15 +366,15 @@ int RunBatch(const Options& o) {
   std::vector<Variant> variants;
   if (!ReadWholeFile(o.batch_file, text, error)) {
     Complain(error);
-    return 2;
+    return base::kExitUsage;
   }
   if (!ReadVariants(text, variants, error)) {
     Complain(o.batch_file + ": " + error);
-    return 2;
+    return base::kExitUsage;
   }
   if (!MakeDirectories(o.out_dir, error)) {
     Complain(error);
-    return 1;
+    return base::kExitFailure;
   }
   const bool progress = ::isatty(STDERR_FILENO) == 1;
   int failed = 0;
@@ -394,9 +395,9 @@ int RunBatch(const Options& o) {
   }
   if (!WriteFileAtomic(InFolder(o.out_dir, "index.html"), IndexPage(o, variants), error)) {
     Complain(error);
-    return 1;
+    return base::kExitFailure;
   }
-  return failed > 0 ? 1 : 0;
+  return failed > 0 ? base::kExitFailure : base::kExitOk;
 }
 
 }  // namespace report

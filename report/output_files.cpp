@@ -8,23 +8,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "base/text_escape.h"
+#include "base/program_output.h"
 
 namespace report {
 namespace {
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
+using base::WriteAll;
 
 std::string Reason(int err) { return std::strerror(err); }
 
@@ -35,22 +24,6 @@ mode_t NewFileMode() {
 }
 
 }  // namespace
-
-void PrintLine(std::string_view line) {
-  // Messages quote file names, fields and arguments, which may hold
-  // anything: none may reach the terminal as a control sequence.
-  std::string text = platform::EscapeForTerminal(line);
-  text += '\n';
-  WriteAll(STDERR_FILENO, text);
-}
-
-void Complain(std::string_view message) { PrintLine("threephase-report: " + std::string(message)); }
-
-bool WriteStdout(std::string_view text) {
-  if (WriteAll(STDOUT_FILENO, text)) return true;
-  Complain("standard output: " + Reason(errno));
-  return false;
-}
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string& error) {
   auto fail = [&](int err) {

@@ -5,16 +5,21 @@
 #include <string>
 #include <string_view>
 
+#include "base/program_output.h"
+
 namespace report {
 
+// The name its complaints start with.
+inline constexpr std::string_view kProgramName = "threephase-report";
+
 // Every line this program writes to standard error passes here.
-void PrintLine(std::string_view line);
+using base::PrintLine;
 // A failure, prefixed with the program's name.
-void Complain(std::string_view message);
+inline void Complain(std::string_view message) { base::Complain(kProgramName, message); }
 
 // All of `text` on standard output; a failure is told as
 // "standard output: <reason>" and gives false.
-bool WriteStdout(std::string_view text);
+inline bool WriteStdout(std::string_view text) { return base::WriteStdout(kProgramName, text); }
 
 // Writes `data` to a temporary file beside `path` and renames it into
 // place: a reader sees the old file or the whole new one, never a part; a

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_status.h"
 #include "model/version.h"
 #include "report/batch.h"
 #include "report/output_files.h"
@@ -17,14 +18,15 @@ int main(int argc, char** argv) {
   if (!options) {
     report::Complain(error.message);
     report::PrintLine("Try 'threephase-report --help'.");
-    return 2;
+    return base::kExitUsage;
   }
-  if (options->help) return report::WriteStdout(report::UsageText()) ? 0 : 1;
+  if (options->help)
+    return report::WriteStdout(report::UsageText()) ? base::kExitOk : base::kExitFailure;
   if (options->version) {
     return report::WriteStdout("threephase-report " + std::string(model::PROGRAM_VERSION) + "\n" +
                                std::string(model::LICENCE_LINES))
-               ? 0
-               : 1;
+               ? base::kExitOk
+               : base::kExitFailure;
   }
   if (!options->batch_file.empty()) return report::RunBatch(*options);
   return report::RunOne(*options);

@@ -1,5 +1,6 @@
 #include "report/report_run.h"
 
+#include "base/exit_status.h"
 #include "report/circuit_input.h"
 #include "report/html_report.h"
 #include "report/output_files.h"
@@ -28,7 +29,7 @@ int RunOne(const Options& o) {
     ParseError error;
     if (!ReadCircuitFile(o.input_file, circuit, error)) {
       Complain(error.message);
-      return 2;
+      return base::kExitUsage;
     }
   }
   const Solution s = Solve(circuit);
@@ -44,7 +45,7 @@ int RunOne(const Options& o) {
       tables = JsonReport(circuit, s);
       break;
   }
-  if (!WriteStdout(tables)) return 1;
+  if (!WriteStdout(tables)) return base::kExitFailure;
   std::string error;
   // Built once for both the picture files and the report.
   std::vector<NamedSvg> pictures;
@@ -53,17 +54,17 @@ int RunOne(const Options& o) {
       (!MakeDirectories(o.plots_dir, error) ||
        !WritePlots(o.plots_dir, pictures, o.image_format, o.dpi, true, error))) {
     Complain(error);
-    return 1;
+    return base::kExitFailure;
   }
   if (!o.report_file.empty()) {
     const std::string title = "Трёхфазная цепь с несимметричной нагрузкой фазы A";
     if (!WriteFileAtomic(o.report_file, HtmlReport(circuit, s, o.beta_rows, title, pictures),
                          error)) {
       Complain(error);
-      return 1;
+      return base::kExitFailure;
     }
   }
-  return 0;
+  return base::kExitOk;
 }
 
 }  // namespace report

@@ -2,8 +2,8 @@
 
 What the program writes is kept byte for byte and, when pyte is there,
 rendered by pyte, a terminal emulator that shares no code with tmux; the
-rendered screen comes back as a screens.Screen, so that the same golden
-comparisons apply. This is the suites' one driver of a plain pty, and its
+rendered screen comes back as a testkit.screens.Screen, so that the same
+golden comparisons apply. This is the suites' one driver of a plain pty, and its
 pyte screen the one that erases as xterm does.
 """
 
@@ -17,7 +17,8 @@ import termios
 import time
 
 from keys import sequence
-from screens import Cell, Screen
+from looks import Cell
+from testkit.screens import Screen
 
 try:
     import pyte
@@ -103,7 +104,7 @@ else:
 
 
 def screen_of(rendered, top=0, left=0, height=None, width=None, erased_unknown=False):
-    """A part of a pyte screen (from 0-based top, left) as a screens.Screen.
+    """A part of a pyte screen (from 0-based top, left) as a testkit.screens.Screen.
     erased_unknown: for a plain pyte.Screen, which gives only the cells
     ever written a colour, blanks in the default colours are taken for
     cells erased in a colour it cannot tell (as tmux's are)."""

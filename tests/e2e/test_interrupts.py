@@ -10,8 +10,8 @@ import time
 import unittest
 
 from base import EndToEndTest
+from looks import screen_differences
 from ptyterm import pyte
-from screens import screen_differences
 
 ENDING = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]
 CRASHING = [signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS]

@@ -16,9 +16,9 @@ import unittest
 
 from base import EndToEndTest
 from keys import sequence
+from looks import screen_differences
 from noise import piece_of_nothing
 from ptyterm import pyte
-from screens import screen_differences
 
 # xterm's keys under either type: screen's entry names the same.
 ENTER, ESC, F5, F10, DOWN, UP = (sequence(name, "xterm-256color")

@@ -17,6 +17,8 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+from testkit.tally import Failures
+
 REPORT = sys.argv[1]
 # check_plots.py REPORT --random N [SEED]: N random circuits the forms
 # accept instead of the fixed set below, to measure the pictures beyond it.
@@ -40,12 +42,7 @@ CIRCUITS = [
     ("1e4 V", "999", "1,500", "1,999", "0,0,0,0", "1,999,100,0"),
 ]
 
-failures = []
-
-
-def fail(msg):
-    failures.append(msg)
-    print("FAIL:", msg)
+fail = Failures()
 
 
 # --- reading the SVG back -------------------------------------------------
@@ -466,6 +463,6 @@ for i, c in enumerate(CIRCUITS):
             render(d)
 
 if RANDOM:
-    print(f"{len(set(f.split(' ')[1] for f in failures if f.startswith('random')))} of {RANDOM} circuits had a failure")
-print(f"{0 if failures else 1} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+    print(f"{len(set(f.split(' ')[1] for f in fail.messages if f.startswith('random')))} of {RANDOM} "
+          "circuits had a failure")
+fail.exit()
