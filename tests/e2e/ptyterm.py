@@ -127,9 +127,10 @@ def screen_of(rendered, top=0, left=0, height=None, width=None, erased_unknown=F
 
 class PtyProgram:
     def __init__(self, argv, term="xterm-256color", size=(80, 25), env=None, render=True,
-                 controlling=True, ignore_hangup=False):
+                 controlling=True, ignored=()):
         """controlling: the pty becomes the program's controlling terminal;
-        ignore_hangup: the program starts with SIGHUP ignored, as under nohup."""
+        ignored: signals the program starts with ignored, as SIGHUP under
+        nohup or SIGINT for a job a shell starts in the background."""
         self.term = term
         self.width, self.height = size
         self.master, slave = os.openpty()
@@ -144,8 +145,8 @@ class PtyProgram:
             # would start it: resizes and job control reach the program.
             if controlling:
                 fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-            if ignore_hangup:
-                signal.signal(signal.SIGHUP, signal.SIG_IGN)
+            for sig in ignored:
+                signal.signal(sig, signal.SIG_IGN)
 
         self.proc = subprocess.Popen(
             argv, stdin=slave, stdout=slave, stderr=subprocess.PIPE, env=full_env,

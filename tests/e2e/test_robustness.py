@@ -47,7 +47,7 @@ class PtyTest(EndToEndTest):
 class HangUp(PtyTest):
     def test_a_closed_terminal_ends_the_program_at_once_without_a_sighup(self):
         cases = [
-            ("SIGHUP ignored", dict(ignore_hangup=True)),
+            ("SIGHUP ignored", dict(ignored=[signal.SIGHUP])),
             ("not its controlling terminal", dict(controlling=False)),
         ]
         for name, kwargs in cases:

@@ -355,6 +355,19 @@ def check_curves(name, root, rows, styles):
     step = ticks[1][0] - ticks[0][0]
     if not on_125_grid(step):
         fail(f"{name}: tick step {step} is not on a 1-2-5 grid")
+    # The axes: the grid lines of the ticks run from the y axis to the right
+    # edge, the lowest along the x axis, the highest along the top.
+    first_grid = ticks[0][1].find(SVG + "line")
+    left, right = float(first_grid.get("x1")), float(first_grid.get("x2"))
+    bottom, top = ys[0], ys[-1]
+    # The x axis is labelled by β: β→0, then 1 to 10, each centred under the
+    # point of its load factor.
+    under = sorted((float(t.get("x")), text_string(t)) for t in root.iter(SVG + "text")
+                   if bottom < float(t.get("y")) <= bottom + 30 and t.get("text-anchor") == "middle")
+    x_labels = [text for _, text in under]
+    if x_labels != ["β→0"] + [str(b) for b in range(1, 11)]:
+        fail(f"{name}: x tick labels {x_labels}")
+        under = []
     # Read every curve's points off the axis by its labels: they are the
     # table's magnitudes.
     y0, y1, v1 = ys[0], ys[-1], float(labels[-1])
@@ -368,6 +381,15 @@ def check_curves(name, root, rows, styles):
         if line_style(line) != styles.get(series):
             fail(f"{name}: {ident} drawn as {line_style(line)}, legend shows {styles.get(series)}")
         pts = [tuple(map(float, c.split(","))) for c in line.get("points").split()]
+        for x, y in pts:
+            if not (left <= x <= right and top <= y <= bottom):
+                fail(f"{name}: {series} has a point at ({x}, {y}), outside the axes "
+                     f"{left}..{right} x {top}..{bottom}")
+        for label_x, text in under:
+            k = next(i for i, row in enumerate(rows) if (float(row["beta"]) < 1e-6 if text == "β→0"
+                                                         else float(row["beta"]) == float(text)))
+            if abs(pts[k][0] - label_x) > 0.002:
+                fail(f"{name}: x tick '{text}' at {label_x}, its point of {series} at {pts[k][0]}")
         for (_, y), row in zip(pts, rows):
             read = (y0 - y) / (y0 - y1) * v1
             want = float(row[quantity[series]])
