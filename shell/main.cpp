@@ -9,7 +9,7 @@
 #include "base/text_escape.h"
 #include "help/credits.h"
 #include "model/version.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "shell/main_loop.h"
 
 namespace {

@@ -13,24 +13,41 @@ readme = (root / "README.md").read_text(encoding="utf-8")
 section = readme.split("\n## Layout\n", 1)
 if len(section) != 2:
     sys.exit("README.md has no Layout section")
-layers = re.findall(r"^\| `([a-z_]+)/` \|", section[1].split("\n## ", 1)[0], re.M)
+layers = re.findall(r"^\| `([a-z_]+(?:/[a-z_]+)*)/` \|", section[1].split("\n## ", 1)[0], re.M)
 if not layers:
     sys.exit("the Layout section lists no folders")
 rank = {folder: i for i, folder in enumerate(layers)}
 
 problems = []
-on_disk = {p.parent.name for p in root.glob("*/CMakeLists.txt")} - {"tests", "bench"}
+# A folder with a CMakeLists.txt is a layer, and so is a sub-folder with one.
+on_disk = {
+    p.parent.relative_to(root).as_posix()
+    for pattern in ("*/CMakeLists.txt", "*/*/CMakeLists.txt")
+    for p in root.glob(pattern)
+    if p.relative_to(root).parts[0] not in ("tests", "bench")
+}
 for folder in sorted(on_disk - rank.keys()):
     problems.append(f"{folder}/ is not in the README's Layout table")
 for folder in sorted(rank.keys() - on_disk):
     problems.append(f"{folder}/ is in the Layout table but not in the tree")
 
-include = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/', re.M)
+include = re.compile(r'^\s*#\s*include\s+"([a-z_]+(?:/[a-z_]+)*)/[^/"]+"', re.M)
+
+
+def layer_of(folder):
+    """The deepest layer that holds `folder`, or its first component."""
+    parts = folder.split("/")
+    for n in range(len(parts), 0, -1):
+        if "/".join(parts[:n]) in rank:
+            return "/".join(parts[:n])
+    return parts[0]
+
+
 for folder in layers:
     for path in sorted((root / folder).glob("*")):
         if path.suffix not in (".h", ".cpp", ".in"):
             continue
-        for used in include.findall(path.read_text(encoding="utf-8")):
+        for used in map(layer_of, include.findall(path.read_text(encoding="utf-8"))):
             if used == folder:
                 continue
             if used not in rank:

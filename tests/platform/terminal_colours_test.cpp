@@ -3,7 +3,7 @@
 #include <map>
 #include <tuple>
 
-#include "platform/terminal_colours.h"
+#include "platform/terminal/terminal_colours.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/screen_encoder.h"
+#include "platform/terminal/screen_encoder.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 // Wide-character curses; the only place in the program that knows it.
 #include <curses.h>
@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "platform/cp866.h"
-#include "platform/screen_encoder.h"
-#include "platform/terminal_colours.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_signals.h"
+#include "platform/input_decoder.h"
+#include "platform/terminal/screen_encoder.h"
+#include "platform/terminal/terminal_colours.h"
+#include "platform/terminal/terminal_signals.h"
 
 namespace platform {
 namespace {
@@ -370,7 +370,7 @@ struct TerminalBackend::State {
   int top = 0;
   int left = 0;
 
-  terminal_detail::InputDecoder decoder;
+  input_detail::InputDecoder decoder;
   // The codes curses gives the keypad's keys, with their characters.
   std::vector<std::pair<int, uint8_t>> keypad_codes;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_colours.h"
+#include "platform/terminal/terminal_colours.h"
 
 namespace platform::terminal_detail {
 
