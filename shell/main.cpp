@@ -7,7 +7,7 @@
 #include "base/program_output.h"
 #include "help/credits.h"
 #include "model/version.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "shell/main_loop.h"
 
 namespace {

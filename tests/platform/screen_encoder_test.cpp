@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
-#include "platform/screen_encoder.h"
+#include "platform/terminal/screen_encoder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/browser.h"
+#include "platform/browser/browser.h"
 
 #include <emscripten.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/browser_keys.h"
+#include "platform/browser/browser_keys.h"
 #include "platform/cp866.h"
 
 // The page's side is site/threephase-page.js; these are the only calls

@@ -10,6 +10,18 @@ namespace platform::terminal_detail {
 
 enum class Palette { kMonochrome, kEight, kSixteen };
 
+// The palette for a terminal of `colours` colours and `pairs` colour pairs
+// (terminfo's colors and pairs, as curses reports them). The encoder sets
+// colours by number and defines no pair, but pairs is how many foreground
+// and background combinations the terminal says it can show at one time:
+// a palette is used only where each of its foregrounds fits on each of the
+// eight backgrounds at once.
+inline Palette PaletteFor(int colours, int pairs) {
+  if (colours >= 16 && pairs >= 16 * 8) return Palette::kSixteen;
+  if (colours >= 8 && pairs >= 8 * 8) return Palette::kEight;
+  return Palette::kMonochrome;
+}
+
 // Whether to use the terminal's colours at all. NO_COLOR set to anything
 // but the empty string asks for none, whatever the terminal could show
 // (https://no-color.org); the screen is then drawn as on a terminal
@@ -39,8 +51,8 @@ inline CellLook LookOf(uint8_t attribute, Palette palette) {
   const int bg = (attribute >> 4) & 0x07;
   CellLook look;
   if (fg == bg) {
-    // Black on black also keeps colour pair 0, which curses reserves, out
-    // of use: every invisible cell is a blank in grey on its background.
+    // Black on black too: every invisible cell is a blank in grey on its
+    // background, which is all that can be seen of it.
     look.blank = true;
     look.bg = palette == Palette::kMonochrome ? 0 : kTerminalColourOfDos[bg];
     return look;
@@ -56,8 +68,8 @@ inline CellLook LookOf(uint8_t attribute, Palette palette) {
       look.bg = kTerminalColourOfDos[bg];
       look.bold = (fg & 8) != 0;
       if (fg == 8 && bg == 0) {
-        // Bold black on black would need pair 0; dimmed grey comes closest
-        // to dark grey.
+        // Bold black on black stays black on black where bold does not
+        // brighten; dimmed grey comes closest to dark grey.
         look.fg = 7;
         look.bold = false;
         look.dim = true;
@@ -71,13 +83,6 @@ inline CellLook LookOf(uint8_t attribute, Palette palette) {
       break;
   }
   return look;
-}
-
-// Colour pairs are numbered background * colours + foreground; pair 0
-// stays unused (see LookOf).
-inline int ColourPairOf(const CellLook& look, Palette palette) {
-  const int colours = palette == Palette::kSixteen ? 16 : 8;
-  return look.bg * colours + look.fg;
 }
 
 }  // namespace platform::terminal_detail

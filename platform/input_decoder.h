@@ -1,6 +1,8 @@
-// Characters from the terminal as the program's keys, and the rules that
-// swallow escape sequences nobody could name. Free of the terminal library
-// so that it can be checked without a terminal.
+// Characters as the program's keys, and the rules that swallow escape
+// sequences nobody could name: the decoder behind both backends, the
+// terminal's bytes and the characters of the page's keys alike. Free of
+// the terminal library and the browser so that it can be checked without
+// either.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,7 @@
 #include "platform/cp866.h"
 #include "platform/keys.h"
 
-namespace platform::terminal_detail {
+namespace platform::input_detail {
 
 // The key for one character the terminal sent, or nothing for a character
 // the program has no use for. Letters typed in a Cyrillic layout come as
@@ -266,4 +268,4 @@ class InputDecoder {
   int utf8_length_ = 0;
 };
 
-}  // namespace platform::terminal_detail
+}  // namespace platform::input_detail

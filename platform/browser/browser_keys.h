@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/input_decoder.h"
 #include "platform/keys.h"
-#include "platform/terminal_input.h"
 
 namespace platform::browser_detail {
 
@@ -62,7 +62,7 @@ inline std::optional<Key> KeyOfKeypad(std::string_view code) {
 inline std::optional<Key> KeyOfBrowserKey(std::string_view name, std::string_view code,
                                           bool shift) {
   if (auto key = KeyOfKeypad(code)) return key;
-  if (auto ch = SingleCharacter(name)) return terminal_detail::KeyOfCharacter(*ch);
+  if (auto ch = SingleCharacter(name)) return input_detail::KeyOfCharacter(*ch);
   struct Named {
     std::string_view name;
     Key key;

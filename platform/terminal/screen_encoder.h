@@ -7,12 +7,13 @@
 // terminfo, so all of it can be checked without a terminal.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/terminal_colours.h"
+#include "platform/terminal/terminal_colours.h"
 
 namespace platform::terminal_detail {
 
@@ -49,6 +50,12 @@ struct Capabilities {
   bool ncv_bold = false, ncv_dim = false, ncv_blink = false, ncv_reverse = false;
 };
 
+// Where (row, col), both from 0, is in a frame `width` cells wide, row
+// after row.
+inline size_t CellIndex(int row, int col, int width) {
+  return static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col);
+}
+
 // Where the frame wants the cursor: hidden, or shown at row, col.
 struct CursorWish {
   bool visible = false;
@@ -80,7 +87,8 @@ class ScreenEncoder {
   };
 
   ShownCell normalised(const ShownCell& cell) const;
-  bool changed(const std::vector<ShownCell>& frame, int index) const;
+  size_t at(int row, int col) const { return CellIndex(row, col, width_); }
+  bool changed(const std::vector<ShownCell>& frame, int row, int col) const;
 
   // From `from` (nullptr: colours unknown) to `to`.
   std::string sgr(const CellLook* from, const CellLook& to) const;

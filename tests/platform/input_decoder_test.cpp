@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "platform/cp866.h"
+#include "platform/input_decoder.h"
 #include "platform/keys.h"
-#include "platform/terminal_input.h"
 
 namespace {
 
 using platform::ExtendedKey;
 using platform::Key;
 using platform::PlainKey;
-using platform::terminal_detail::InputDecoder;
-using platform::terminal_detail::KeyOfCharacter;
+using platform::input_detail::InputDecoder;
+using platform::input_detail::KeyOfCharacter;
 namespace scan = platform::scan;
 
 struct CharacterCase {
@@ -53,7 +53,7 @@ const CharacterCase kCharacters[] = {
     {U'⌂', std::nullopt, "the glyph of code 127"},
 };
 
-TEST(TerminalInput, CharactersBecomeKeysOrAreDropped) {
+TEST(InputDecoder, CharactersBecomeKeysOrAreDropped) {
   for (const auto& c : kCharacters) {
     SCOPED_TRACE(c.what);
     const std::optional<Key> key = KeyOfCharacter(c.ch);
@@ -66,7 +66,7 @@ TEST(TerminalInput, CharactersBecomeKeysOrAreDropped) {
   }
 }
 
-TEST(TerminalInput, EveryCyrillicLetterArrivesAsItsCodePage866Code) {
+TEST(InputDecoder, EveryCyrillicLetterArrivesAsItsCodePage866Code) {
   // Code page 866: А-Я at 80h, а-п at A0h, р-я at E0h.
   for (char32_t ch = U'А'; ch <= U'я'; ++ch) {
     const int offset = static_cast<int>(ch - U'А');

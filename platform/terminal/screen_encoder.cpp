@@ -1,4 +1,4 @@
-#include "platform/screen_encoder.h"
+#include "platform/terminal/screen_encoder.h"
 
 #include <algorithm>
 #include <array>
@@ -132,8 +132,8 @@ ShownCell ScreenEncoder::normalised(const ShownCell& cell) const {
   return out;
 }
 
-bool ScreenEncoder::changed(const std::vector<ShownCell>& frame, int index) const {
-  const auto i = static_cast<size_t>(index);
+bool ScreenEncoder::changed(const std::vector<ShownCell>& frame, int row, int col) const {
+  const size_t i = at(row, col);
   return known_[i] == 0 || !WrittenAlike(shown_[i], frame[i]);
 }
 
@@ -189,9 +189,8 @@ std::string ScreenEncoder::pen_for(const CellLook* pen, const ShownCell& want, C
 
 const CellLook* ScreenEncoder::text_after(const std::vector<ShownCell>& frame, int row,
                                           int col) const {
-  const size_t first = static_cast<size_t>(row) * static_cast<size_t>(width_);
   for (int x = col; x < width_; ++x) {
-    const ShownCell& cell = frame[first + static_cast<size_t>(x)];
+    const ShownCell& cell = frame[at(row, x)];
     if (cell.ch != U' ') return &cell.look;
   }
   return nullptr;
@@ -266,9 +265,8 @@ void ScreenEncoder::wrote_up_to(int row, int col_end) {
 
 void ScreenEncoder::put_cells(std::string& out, const std::vector<ShownCell>& frame, int row,
                               int col, int count, const std::string& body) {
-  const size_t first = static_cast<size_t>(row) * static_cast<size_t>(width_);
   CellLook after;
-  out += pen_for(pen_known_ ? &pen_ : nullptr, frame[first + static_cast<size_t>(col)], after,
+  out += pen_for(pen_known_ ? &pen_ : nullptr, frame[at(row, col)], after,
                  text_after(frame, row, col));
   pen_ = after;
   pen_known_ = true;
@@ -285,7 +283,7 @@ void ScreenEncoder::put_cells(std::string& out, const std::vector<ShownCell>& fr
     // No way to write it without scrolling: that one cell stays unknown.
     --end;
     if (end == col) return;
-    out += Times(Utf8(frame[first + static_cast<size_t>(col)].ch), end - col);
+    out += Times(Utf8(frame[at(row, col)].ch), end - col);
   } else {
     out += body;
   }
@@ -294,22 +292,19 @@ void ScreenEncoder::put_cells(std::string& out, const std::vector<ShownCell>& fr
 }
 
 void ScreenEncoder::mark_written(const std::vector<ShownCell>& frame, int row, int from, int to) {
-  const size_t first = static_cast<size_t>(row) * static_cast<size_t>(width_);
   for (int x = from; x < to; ++x) {
-    shown_[first + static_cast<size_t>(x)] =
-        ShownCell{frame[first + static_cast<size_t>(x)].ch, pen_};
-    known_[first + static_cast<size_t>(x)] = 1;
+    shown_[at(row, x)] = ShownCell{frame[at(row, x)].ch, pen_};
+    known_[at(row, x)] = 1;
   }
 }
 
 size_t ScreenEncoder::bridge_cost(const std::vector<ShownCell>& frame, int row, int from,
                                   int to) const {
-  const size_t first = static_cast<size_t>(row) * static_cast<size_t>(width_);
   std::optional<CellLook> pen;
   if (pen_known_) pen = pen_;
   size_t cost = 0;
   for (int x = from; x < to; ++x) {
-    const ShownCell& cell = frame[first + static_cast<size_t>(x)];
+    const ShownCell& cell = frame[at(row, x)];
     CellLook after;
     cost += pen_for(pen ? &*pen : nullptr, cell, after, text_after(frame, row, x)).size() +
             Utf8(cell.ch).size();
@@ -326,8 +321,7 @@ void ScreenEncoder::arrive(std::string& out, const std::vector<ShownCell>& frame
       bridge_cost(frame, row, cursor_.col, col) < way.size()) {
     // Rewriting what is there is shorter than stepping over it.
     for (int x = cursor_.col; x < col; ++x) {
-      const ShownCell& cell =
-          frame[static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+      const ShownCell& cell = frame[at(row, x)];
       put_cells(out, frame, row, x, 1, Utf8(cell.ch));
     }
     return;
@@ -338,23 +332,22 @@ void ScreenEncoder::arrive(std::string& out, const std::vector<ShownCell>& frame
 int ScreenEncoder::next_change(const std::vector<ShownCell>& frame, int row, int from,
                                int last) const {
   for (int x = from; x <= last; ++x) {
-    if (changed(frame, row * width_ + x)) return x;
+    if (changed(frame, row, x)) return x;
   }
   return -1;
 }
 
 ScreenEncoder::Run ScreenEncoder::run_at(const std::vector<ShownCell>& frame, int row,
                                          int col) const {
-  const size_t first = static_cast<size_t>(row) * static_cast<size_t>(width_);
-  const ShownCell& cell = frame[first + static_cast<size_t>(col)];
+  const ShownCell& cell = frame[at(row, col)];
   Run run{col + 1, col + 1, col + 1};
-  while (run.alike < width_ && WrittenAlike(frame[first + static_cast<size_t>(run.alike)], cell)) {
+  while (run.alike < width_ && WrittenAlike(frame[at(row, run.alike)], cell)) {
     ++run.alike;
   }
-  while (run.end < run.alike && changed(frame, row * width_ + run.end)) ++run.end;
+  while (run.end < run.alike && changed(frame, row, run.end)) ++run.end;
   run.reach = run.end;
   for (int x = run.end; x < run.alike; ++x) {
-    if (changed(frame, row * width_ + x)) run.reach = x + 1;
+    if (changed(frame, row, x)) run.reach = x + 1;
   }
   return run;
 }
@@ -379,8 +372,7 @@ std::string ScreenEncoder::body_for(const ShownCell& cell, int row, int col, Run
 
 int ScreenEncoder::try_erase(std::string& out, const std::vector<ShownCell>& frame, int row,
                              int col, const Run& run, size_t write_size, int last) {
-  const ShownCell& cell =
-      frame[static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(col)];
+  const ShownCell& cell = frame[at(row, col)];
   if (cell.ch != U' ' || !caps_.bce || !caps_.colour) return -1;
   CellLook after;
   const std::string pen =
@@ -390,8 +382,7 @@ int ScreenEncoder::try_erase(std::string& out, const std::vector<ShownCell>& fra
     pen_ = after;
     pen_known_ = true;
     for (int x = col; x < upto; ++x) {
-      const size_t i =
-          static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+      const size_t i = at(row, x);
       shown_[i] = ShownCell{U' ', pen_};
       known_[i] = 1;
     }
@@ -412,7 +403,7 @@ int ScreenEncoder::try_erase(std::string& out, const std::vector<ShownCell>& fra
   if (const int next = next_change(frame, row, run.end, last); next >= 0) {
     write_cost += move(Position{true, row, run.end, false}, row, next).size();
     // and the blanks still to write up to the run's end
-    for (int x = next; x < run.reach; ++x) write_cost += changed(frame, row * width_ + x) ? 1 : 0;
+    for (int x = next; x < run.reach; ++x) write_cost += changed(frame, row, x) ? 1 : 0;
   }
   return erase_cost < write_cost ? erase(run.reach, by_erase) : -1;
 }
@@ -420,12 +411,11 @@ int ScreenEncoder::try_erase(std::string& out, const std::vector<ShownCell>& fra
 void ScreenEncoder::encode_row(std::string& out, const std::vector<ShownCell>& frame, int row) {
   int last = -1;
   for (int x = 0; x < width_; ++x) {
-    if (changed(frame, row * width_ + x)) last = x;
+    if (changed(frame, row, x)) last = x;
   }
   for (int x = next_change(frame, row, 0, last); x >= 0; x = next_change(frame, row, x, last)) {
     arrive(out, frame, row, x);
-    const ShownCell& cell =
-        frame[static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+    const ShownCell& cell = frame[at(row, x)];
     Run run = run_at(frame, row, x);
     const std::string body = body_for(cell, row, x, run);
     if (const int erased_to = try_erase(out, frame, row, x, run, body.size(), last);
