@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "calc/circuit_solver.h"
-#include "report/report_output.h"
+#include "report/core/tables.h"
 
 namespace shell {
 

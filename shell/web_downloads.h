@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/circuit_data.h"
-#include "report/circuit_check.h"
+#include "report/core/circuit.h"
 
 namespace shell {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "report/plots.h"
-#include "report/report_output.h"
+#include "report/core/phasor_diagrams.h"
+#include "report/core/tables.h"
 #include "tests/support/session.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "report/batch.h"
-#include "report/circuit_input.h"
-#include "report/report_options.h"
-#include "report/report_output.h"
+#include "report/cli/batch.h"
+#include "report/cli/circuit_input.h"
+#include "report/cli/options.h"
+#include "report/core/tables.h"
 
 namespace {
 

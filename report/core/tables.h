@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "model/result_pages.h"
-#include "report/plots.h"
-#include "report/report_options.h"
+#include "report/cli/options.h"
+#include "report/core/phasor_diagrams.h"
 
 namespace report {
 

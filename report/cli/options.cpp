@@ -1,4 +1,4 @@
-#include "report/report_options.h"
+#include "report/cli/options.h"
 
 #include <getopt.h>
 
@@ -9,7 +9,7 @@
 
 #include "model/circuit_data.h"
 #include "model/circuit_rules.h"
-#include "report/report_output.h"
+#include "report/core/tables.h"
 
 namespace report {
 namespace {

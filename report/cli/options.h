@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/circuit_check.h"
+#include "report/core/circuit.h"
 
 namespace report {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report_options.h"
+#include "report/cli/options.h"
 
 namespace report {
 

@@ -1,9 +1,9 @@
-#include "report/report_run.h"
+#include "report/cli/report_run.h"
 
-#include "report/circuit_input.h"
-#include "report/html_report.h"
-#include "report/output_files.h"
-#include "report/render.h"
+#include "report/cli/circuit_input.h"
+#include "report/cli/html_report.h"
+#include "report/cli/output_files.h"
+#include "report/cli/render.h"
 
 namespace report {
 bool WritePlots(const std::string& dir, const std::vector<NamedSvg>& pictures, ImageFormat format,

@@ -1,4 +1,4 @@
-#include "report/batch.h"
+#include "report/cli/batch.h"
 
 #include <unistd.h>
 
@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "base/text_escape.h"
-#include "report/circuit_input.h"
-#include "report/html_report.h"
-#include "report/output_files.h"
-#include "report/report_output.h"
-#include "report/report_run.h"
-#include "report/svg.h"
+#include "report/cli/circuit_input.h"
+#include "report/cli/html_report.h"
+#include "report/cli/output_files.h"
+#include "report/cli/report_run.h"
+#include "report/core/tables.h"
+#include "report/draw/svg.h"
 
 namespace report {
 namespace {

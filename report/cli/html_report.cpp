@@ -1,9 +1,9 @@
-#include "report/html_report.h"
+#include "report/cli/html_report.h"
 
 #include "model/circuit_data.h"
-#include "report/plots.h"
-#include "report/report_output.h"
-#include "report/svg.h"
+#include "report/core/phasor_diagrams.h"
+#include "report/core/tables.h"
+#include "report/draw/svg.h"
 
 namespace report {
 namespace {

@@ -1,11 +1,11 @@
-#include "report/circuit_check.h"
+#include "report/core/circuit.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "model/circuit_rules.h"
-#include "report/report_output.h"
+#include "report/core/tables.h"
 
 namespace report {
 namespace {

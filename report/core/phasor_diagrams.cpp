@@ -1,11 +1,11 @@
-#include "report/plots.h"
+#include "report/core/phasor_diagrams.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "report/report_output.h"
-#include "report/svg.h"
+#include "report/core/tables.h"
+#include "report/draw/svg.h"
 
 namespace report {
 namespace {

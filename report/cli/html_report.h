@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "report/report_options.h"
-#include "report/report_output.h"
+#include "report/cli/options.h"
+#include "report/core/tables.h"
 
 namespace report {
 

@@ -1,4 +1,4 @@
-#include "report/report_output.h"
+#include "report/core/tables.h"
 
 #include <charconv>
 #include <cmath>
