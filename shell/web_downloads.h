@@ -19,9 +19,6 @@ struct Download {
   std::string bytes;
 };
 
-// The circuit in the report's terms, an absent branch as all zeros.
-report::Circuit ReportCircuitOf(const model::CircuitData& c);
-
 // The files threephase-report writes for `circuit` with --format csv (in
 // both its styles) and --plots with --beta all, with the same names. The program's own state is
 // left as it was: the report solves in the program-wide circuit data.

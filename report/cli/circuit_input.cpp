@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/circuit_data.h"
-#include "report/core/tables.h"
+#include "report/core/number_text.h"
 
 namespace report {
 namespace {

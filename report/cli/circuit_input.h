@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "report/cli/options.h"
+#include "report/core/circuit.h"
 
 namespace report {
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "report/cli/options.h"
-#include "report/core/tables.h"
+#include "report/core/circuit.h"
+#include "report/core/pictures.h"
+#include "report/core/solution.h"
 
 namespace report {
 

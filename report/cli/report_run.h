@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "report/cli/options.h"
-#include "report/core/tables.h"
+#include "report/cli/render.h"
+#include "report/core/pictures.h"
 
 namespace report {
 

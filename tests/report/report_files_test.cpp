@@ -19,6 +19,8 @@
 #include "report/cli/output_files.h"
 #include "report/cli/render.h"
 #include "report/core/phasor_diagrams.h"
+#include "report/core/pictures.h"
+#include "report/core/solution.h"
 #include "report/core/tables.h"
 
 // Fontconfig, under librsvg, keeps its font cache until the process ends;

@@ -6,7 +6,9 @@
 
 #include "report/cli/batch.h"
 #include "report/cli/circuit_input.h"
+#include "report/cli/csv_records.h"
 #include "report/cli/options.h"
+#include "report/core/solution.h"
 #include "report/core/tables.h"
 
 namespace {

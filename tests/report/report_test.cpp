@@ -11,6 +11,7 @@
 #include "model/circuit_data.h"
 #include "platform/display.h"
 #include "report/cli/options.h"
+#include "report/core/solution.h"
 #include "report/core/tables.h"
 #include "results/results_module.h"
 #include "shell/main_loop.h"
