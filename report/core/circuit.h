@@ -1,7 +1,6 @@
 // The circuit in the terms of the two entry forms, the forms' rules for
-// it wherever it comes from (the command line, a JSON file, a row of a
-// batch, the program's own forms), and the ways to and from the model's
-// circuit data.
+// it wherever it comes from (the command line, a JSON file or a row of a
+// batch), and the ways to and from the model's circuit data.
 #pragma once
 
 #include <array>
@@ -65,11 +64,11 @@ inline constexpr std::array<const char*, 4> kBranchNames = {"R", "Xc", "XL", "Ri
 // internal resistance only beside an inductor.
 bool CheckCircuit(const Circuit& circuit, FieldNames names, ParseError& error);
 
-// The two ways between the report's circuit and the model's circuit data.
 // Puts the circuit into the program-wide circuit data, with an absent
 // branch marked as the load form marks it, and both flags set.
 void ApplyToCircuit(const Circuit& circuit);
-// The circuit that `data` holds, an absent branch as all zeros.
+// The other way: the circuit that `data` holds, an absent branch as all
+// zeros.
 Circuit CircuitOf(const model::CircuitData& data);
 
 }  // namespace report

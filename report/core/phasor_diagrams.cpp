@@ -79,7 +79,8 @@ void Legend(Svg& svg, const std::vector<LegendEntry>& entries, double left, doub
   svg.end_group();
 }
 
-// The page of a diagram, and the part of it the phasors are fitted into.
+// The page of a diagram, the part of it the phasors are fitted into, and
+// the reach of its axes.
 constexpr double kDiagramWidth = 760, kDiagramHeight = 790;
 constexpr Box kFitArea = {80, 84, 680, 630};
 constexpr double kAxesBottom = 652;  // labels end above the legend
