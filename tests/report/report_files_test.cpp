@@ -14,12 +14,14 @@
 #include <sstream>
 #include <string>
 
-#include "report/html_report.h"
-#include "report/output_files.h"
-#include "report/plots.h"
-#include "report/render.h"
-#include "report/report_options.h"
-#include "report/report_output.h"
+#include "report/cli/html_report.h"
+#include "report/cli/options.h"
+#include "report/cli/output_files.h"
+#include "report/cli/render.h"
+#include "report/core/phasor_diagrams.h"
+#include "report/core/pictures.h"
+#include "report/core/solution.h"
+#include "report/core/tables.h"
 
 // Fontconfig, under librsvg, keeps its font cache until the process ends;
 // LeakSanitizer would count that as a leak of every test that draws a PNG.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report_options.h"
+#include "report/cli/options.h"
 
 namespace {
 

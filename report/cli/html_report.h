@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "report/report_options.h"
-#include "report/report_output.h"
+#include "report/core/circuit.h"
+#include "report/core/pictures.h"
+#include "report/core/solution.h"
 
 namespace report {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "report/circuit_check.h"
+#include "report/cli/render.h"
+#include "report/core/circuit.h"
+#include "report/core/tables.h"
 
 namespace report {
 
 enum class Format { Text, Csv, Json };
-enum class CsvStyle { Rfc4180, Ru };
-enum class ImageFormat { Svg, Png, Pdf };
 
 struct Options {
   Circuit circuit;

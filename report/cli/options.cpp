@@ -1,37 +1,61 @@
-#include "report/report_options.h"
+#include "report/cli/options.h"
 
 #include <getopt.h>
 
 #include <array>
+#include <bitset>
 #include <charconv>
 #include <iterator>
-#include <set>
 
 #include "model/circuit_data.h"
 #include "model/circuit_rules.h"
-#include "report/report_output.h"
+#include "report/core/number_text.h"
 
 namespace report {
 namespace {
 
+// Every option, in the order of kOptions.
+enum class Opt {
+  Emf,
+  Line,
+  Neutral,
+  Z1,
+  Z2,
+  Input,
+  Format,
+  CsvStyle,
+  Plots,
+  ImageFormat,
+  Dpi,
+  Report,
+  Beta,
+  Batch,
+  Out,
+  Help,
+  Version,
+};
+constexpr size_t kOptionCount = static_cast<size_t>(Opt::Version) + 1;
+
 // What the options said, before the rules that tie them together.
 struct Parsing {
-  Options o;
-  std::set<std::string> given;  // long names, without the dashes
+  Options options;
+  std::bitset<kOptionCount> given;
+  bool has(Opt id) const { return given.test(static_cast<size_t>(id)); }
+  void take(Opt id) { given.set(static_cast<size_t>(id)); }
 };
 
 bool ReadBetas(const std::string& text, std::vector<int>& rows, ParseError& error) {
   rows.clear();
   if (text == "all") {
-    for (int k = 1; k <= 12; ++k) rows.push_back(k);
+    for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) rows.push_back(k);
     return true;
   }
   // A factor given twice is drawn once, however long the list.
-  std::array<bool, 13> seen{};
+  std::array<bool, model::LOAD_FACTOR_COUNT + 1> seen{};
   for (const auto& part : SplitCommas(text)) {
     const auto v = ParseNumber(part);
     int found = 0;
-    for (int k = 1; v && k <= 12; ++k) {
+    for (int k = 1; v && k <= model::LOAD_FACTOR_COUNT; ++k) {
       if (static_cast<float>(*v) == model::LOAD_FACTORS[static_cast<size_t>(k - 1)] ||
           (k == 1 && *v == 0)) {
         found = k;
@@ -74,6 +98,7 @@ bool Named(const char* option, const char* what, const std::string& value, std::
 using Handler = bool (*)(Parsing&, const std::string& value, ParseError&);
 
 struct OptionEntry {
+  Opt id;
   const char* name;
   bool takes_value;
   Handler handle;
@@ -81,58 +106,58 @@ struct OptionEntry {
 
 // Every option and what it does with its value. getopt_long reads the
 // syntax ("--opt value", "--opt=value", prefixes, "--") from this table.
-const OptionEntry kOptions[] = {
-    {"emf", true,
+constexpr OptionEntry kOptions[] = {
+    {Opt::Emf, "emf", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
        std::array<float, 1> emf{};
        const bool ok = ReadList("--emf", kEmfNames, v, emf, e);
-       p.o.circuit.emf = emf[0];
+       p.options.circuit.emf = emf[0];
        return ok;
      }},
-    {"line", true,
+    {Opt::Line, "line", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
-       return ReadList("--line", kWireNames, v, p.o.circuit.line, e);
+       return ReadList("--line", kWireNames, v, p.options.circuit.line, e);
      }},
-    {"neutral", true,
+    {Opt::Neutral, "neutral", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
-       return ReadList("--neutral", kWireNames, v, p.o.circuit.neutral, e);
+       return ReadList("--neutral", kWireNames, v, p.options.circuit.neutral, e);
      }},
-    {"z1", true,
+    {Opt::Z1, "z1", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
-       return ReadList("--z1", kBranchNames, v, p.o.circuit.z1, e);
+       return ReadList("--z1", kBranchNames, v, p.options.circuit.z1, e);
      }},
-    {"z2", true,
+    {Opt::Z2, "z2", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
-       return ReadList("--z2", kBranchNames, v, p.o.circuit.z2, e);
+       return ReadList("--z2", kBranchNames, v, p.options.circuit.z2, e);
      }},
-    {"input", true,
+    {Opt::Input, "input", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
-       return Named("--input", "a file name", v, p.o.input_file, e);
+       return Named("--input", "a file name", v, p.options.input_file, e);
      }},
-    {"format", true,
+    {Opt::Format, "format", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
        return Choose<Format, 3>(
            "--format", v, {{{"text", Format::Text}, {"csv", Format::Csv}, {"json", Format::Json}}},
-           p.o.format, e);
+           p.options.format, e);
      }},
-    {"csv-style", true,
+    {Opt::CsvStyle, "csv-style", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
        return Choose<CsvStyle, 2>("--csv-style", v,
                                   {{{"rfc4180", CsvStyle::Rfc4180}, {"ru", CsvStyle::Ru}}},
-                                  p.o.csv_style, e);
+                                  p.options.csv_style, e);
      }},
-    {"plots", true,
+    {Opt::Plots, "plots", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
-       return Named("--plots", "a directory", v, p.o.plots_dir, e);
+       return Named("--plots", "a directory", v, p.options.plots_dir, e);
      }},
-    {"image-format", true,
+    {Opt::ImageFormat, "image-format", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
        return Choose<ImageFormat, 3>(
            "--image-format", v,
            {{{"svg", ImageFormat::Svg}, {"png", ImageFormat::Png}, {"pdf", ImageFormat::Pdf}}},
-           p.o.image_format, e);
+           p.options.image_format, e);
      }},
-    {"dpi", true,
+    {Opt::Dpi, "dpi", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
        int dpi = 0;
        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), dpi);
@@ -140,29 +165,42 @@ const OptionEntry kOptions[] = {
          e.message = "--dpi: '" + v + "' is not a whole number from 36 to 1200";
          return false;
        }
-       p.o.dpi = dpi;
+       p.options.dpi = dpi;
        return true;
      }},
-    {"report", true,
+    {Opt::Report, "report", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
-       return Named("--report", "a file name", v, p.o.report_file, e);
+       return Named("--report", "a file name", v, p.options.report_file, e);
      }},
-    {"beta", true,
+    {Opt::Beta, "beta", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
-       return ReadBetas(v, p.o.beta_rows, e);
+       return ReadBetas(v, p.options.beta_rows, e);
      }},
-    {"batch", true,
+    {Opt::Batch, "batch", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
-       return Named("--batch", "a file name", v, p.o.batch_file, e);
+       return Named("--batch", "a file name", v, p.options.batch_file, e);
      }},
-    {"out", true,
+    {Opt::Out, "out", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
-       return Named("--out", "a directory", v, p.o.out_dir, e);
+       return Named("--out", "a directory", v, p.options.out_dir, e);
      }},
-    {"help", false, [](Parsing& p, const std::string&, ParseError&) { return p.o.help = true; }},
-    {"version", false,
-     [](Parsing& p, const std::string&, ParseError&) { return p.o.version = true; }},
+    {Opt::Help, "help", false,
+     [](Parsing& p, const std::string&, ParseError&) { return p.options.help = true; }},
+    {Opt::Version, "version", false,
+     [](Parsing& p, const std::string&, ParseError&) { return p.options.version = true; }},
 };
+
+// An option's entry is found by its place, so the table keeps the order of Opt.
+constexpr bool InOptOrder() {
+  for (size_t i = 0; i < std::size(kOptions); ++i) {
+    if (static_cast<size_t>(kOptions[i].id) != i) return false;
+  }
+  return std::size(kOptions) == kOptionCount;
+}
+static_assert(InOptOrder());
+
+// "--name", as the messages quote an option.
+std::string Dashed(Opt id) { return std::string("--") + kOptions[static_cast<size_t>(id)].name; }
 
 // Each its own code: glibc takes options alike in every field for one,
 // and would read "--z" as --z1.
@@ -221,8 +259,8 @@ std::string RefusedWord(const std::string& word) {
 bool TakeOption(int code, const std::string& word, const char* value, Parsing& p,
                 ParseError& error) {
   if (code == 'h') {
-    p.o.help = true;
-    p.given.insert("help");
+    p.options.help = true;
+    p.take(Opt::Help);
     return true;
   }
   if (code == ':') {
@@ -234,7 +272,7 @@ bool TakeOption(int code, const std::string& word, const char* value, Parsing& p
     return false;
   }
   const OptionEntry& entry = kOptions[code - kFirstCode];
-  p.given.insert(entry.name);
+  p.take(entry.id);
   return entry.handle(p, value ? value : "", error);
 }
 
@@ -261,37 +299,39 @@ bool ReadSyntax(const std::vector<std::string>& args, Parsing& p, ParseError& er
 
 // The options that only mean something beside others.
 bool CheckCombinations(const Parsing& p, ParseError& error) {
-  auto has = [&p](const char* name) { return p.given.count(name) > 0; };
-  const char* const circuit_options[] = {"emf", "line", "neutral", "z1", "z2"};
+  auto has = [&p](Opt id) { return p.has(id); };
   struct Conflict {
-    const char* option;
-    const char* with;
+    Opt option;
+    Opt with;
   };
   std::vector<Conflict> conflicts;
-  for (const char* c : circuit_options) {
-    conflicts.push_back({c, "batch"});
-    conflicts.push_back({c, "input"});
+  for (const Opt c : {Opt::Emf, Opt::Line, Opt::Neutral, Opt::Z1, Opt::Z2}) {
+    conflicts.push_back({c, Opt::Batch});
+    conflicts.push_back({c, Opt::Input});
   }
-  for (const char* c : {"input", "plots", "report", "format"}) conflicts.push_back({c, "batch"});
+  for (const Opt c : {Opt::Input, Opt::Plots, Opt::Report, Opt::Format}) {
+    conflicts.push_back({c, Opt::Batch});
+  }
   for (const auto& [option, with] : conflicts) {
     if (has(option) && has(with)) {
-      error.message =
-          std::string("--") + option + ": not with --" + with +
-          (std::string(with) == "batch" ? ", whose file gives the circuits and the outputs"
-                                        : ", whose file gives the circuit");
+      error.message = Dashed(option) + ": not with " + Dashed(with) +
+                      (with == Opt::Batch ? ", whose file gives the circuits and the outputs"
+                                          : ", whose file gives the circuit");
       return false;
     }
   }
-  const bool pictures = has("plots") || has("batch");
-  const bool csv = p.o.format == Format::Csv || has("batch");
+  const bool pictures = has(Opt::Plots) || has(Opt::Batch);
+  const bool csv = p.options.format == Format::Csv || has(Opt::Batch);
   const std::pair<bool, const char*> needs[] = {
-      {has("out") && !has("batch"), "--out: only with --batch, for its folders"},
-      {has("batch") && !has("out"), "--batch: --out DIR is needed for the variants' folders"},
-      {has("beta") && !pictures && !has("report"),
+      {has(Opt::Out) && !has(Opt::Batch), "--out: only with --batch, for its folders"},
+      {has(Opt::Batch) && !has(Opt::Out), "--batch: --out DIR is needed for the variants' folders"},
+      {has(Opt::Beta) && !pictures && !has(Opt::Report),
        "--beta: no diagram is drawn; add --plots DIR or --report FILE"},
-      {has("image-format") && !pictures, "--image-format: no picture is written; add --plots DIR"},
-      {has("dpi") && p.o.image_format != ImageFormat::Png, "--dpi: only for --image-format png"},
-      {has("csv-style") && !csv, "--csv-style: only for --format csv or --batch"},
+      {has(Opt::ImageFormat) && !pictures,
+       "--image-format: no picture is written; add --plots DIR"},
+      {has(Opt::Dpi) && p.options.image_format != ImageFormat::Png,
+       "--dpi: only for --image-format png"},
+      {has(Opt::CsvStyle) && !csv, "--csv-style: only for --format csv or --batch"},
   };
   for (const auto& [refused, message] : needs) {
     if (refused) {
@@ -299,10 +339,10 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
       return false;
     }
   }
-  if (has("batch") || has("input")) return true;
-  for (const char* required : {"emf", "line", "neutral"}) {
+  if (has(Opt::Batch) || has(Opt::Input)) return true;
+  for (const Opt required : {Opt::Emf, Opt::Line, Opt::Neutral}) {
     if (!has(required)) {
-      error.message = std::string("--") + required + " is required";
+      error.message = Dashed(required) + " is required";
       return false;
     }
   }
@@ -315,17 +355,19 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, Pars
   Parsing p;
   if (!ReadSyntax(args, p, error)) return std::nullopt;
   // --help and --version answer whatever else stands beside them.
-  if (p.o.help || p.o.version) return p.o;
+  if (p.options.help || p.options.version) return p.options;
   if (!CheckCombinations(p, error)) return std::nullopt;
-  if (p.given.count("beta") == 0) p.o.beta_rows = DefaultBetaRows(p.o);
-  if (!p.o.batch_file.empty() || !p.o.input_file.empty()) return p.o;
-  if (!CheckCircuit(p.o.circuit, FieldNames::Options, error)) return std::nullopt;
-  return p.o;
+  if (!p.has(Opt::Beta)) p.options.beta_rows = DefaultBetaRows(p.options);
+  if (!p.options.batch_file.empty() || !p.options.input_file.empty()) return p.options;
+  if (!CheckCircuit(p.options.circuit, FieldNames::Options, error)) return std::nullopt;
+  return p.options;
 }
 
-std::vector<int> DefaultBetaRows(const Options& o) {
+std::vector<int> DefaultBetaRows(const Options& options) {
   // A report shows the open phase, the balanced load and the heaviest one.
-  if (!o.report_file.empty() || !o.batch_file.empty()) return {1, 3, 12};
+  if (!options.report_file.empty() || !options.batch_file.empty()) {
+    return {1, 3, model::LOAD_FACTOR_COUNT};
+  }
   return {3};  // beta = 1
 }
 

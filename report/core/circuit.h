@@ -1,6 +1,6 @@
-// The circuit in the terms of the two entry forms, and the forms' rules
-// for it, wherever it comes from: the command line, a JSON file or a row of
-// a batch.
+// The circuit in the terms of the two entry forms, the forms' rules for
+// it wherever it comes from (the command line, a JSON file or a row of a
+// batch), and the ways to and from the model's circuit data.
 #pragma once
 
 #include <array>
@@ -67,5 +67,8 @@ bool CheckCircuit(const Circuit& circuit, FieldNames names, ParseError& error);
 // Puts the circuit into `c`, with an absent branch marked as the load form
 // marks it, and both flags set.
 void ApplyToCircuit(const Circuit& circuit, model::CircuitData& c);
+// The other way: the circuit that `data` holds, an absent branch as all
+// zeros.
+Circuit CircuitOf(const model::CircuitData& data);
 
 }  // namespace report

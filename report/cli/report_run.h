@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "report/report_options.h"
-#include "report/report_output.h"
+#include "report/cli/options.h"
+#include "report/cli/render.h"
+#include "report/core/pictures.h"
 
 namespace report {
 

@@ -1,4 +1,4 @@
-#include "report/output_files.h"
+#include "report/cli/output_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

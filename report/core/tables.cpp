@@ -1,17 +1,14 @@
-#include "report/report_output.h"
+#include "report/core/tables.h"
 
-#include <charconv>
 #include <cmath>
 
-#include "calc/circuit_solver.h"
-#include "model/circuit_rules.h"
+#include "model/circuit_data.h"
 #include "model/format_mask.h"
 #include "model/result_pages.h"
+#include "report/core/number_text.h"
 
 namespace report {
 namespace {
-
-Phasor P(const calc::Complex& c) { return {c.re, c.im}; }
 
 // A number as JSON has it; -0 stays "-0", as the solver computed it.
 std::string Json(double v) { return std::isfinite(v) ? DoubleText(v) : "null"; }
@@ -21,72 +18,6 @@ std::string JsonComplex(Phasor z) {
 }
 
 }  // namespace
-
-std::string DoubleText(double v) {
-  char buf[40];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-std::string FloatText(float v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-namespace {
-// The circuit in the words of the entry forms, for the pictures to name.
-std::string CircuitWords(const Circuit& o) {
-  auto branch = [](const char* name, const std::array<float, 4>& z) {
-    if (IsAbsent(z)) return std::string(name) + " отсутствует";
-    return std::string(name) + ": R = " + FloatText(z[0]) + ", Xc = " + FloatText(z[1]) +
-           ", XL = " + FloatText(z[2]) + ", Rint = " + FloatText(z[3]) + " Ом";
-  };
-  return "E = " + FloatText(o.emf) + " В; линия: R = " + FloatText(o.line[0]) +
-         ", X = " + FloatText(o.line[1]) + " Ом; нейтраль: R = " + FloatText(o.neutral[0]) +
-         ", X = " + FloatText(o.neutral[1]) + " Ом; " + branch("Z1", o.z1) + "; " +
-         branch("Z2", o.z2);
-}
-}  // namespace
-
-Solution Solve(const Circuit& circuit) {
-  // Data and working values of this solve alone: the screens' own stay as
-  // they are.
-  model::CircuitData c;
-  model::SetCircuitConstants(c);
-  ApplyToCircuit(circuit, c);
-  calc::SolverState v;
-  calc::PrepareCircuit(c, v);
-  Solution s;
-  s.Z1 = P(v.Z1);
-  s.Z2 = P(v.Z2);
-  s.Zp = P(v.Zp);
-  s.ZB = P(v.ZB);
-  const std::string words = CircuitWords(circuit);
-  for (int16_t k = 1; k <= 12; ++k) {
-    calc::SolveLoadFactor(c, v, k);
-    s.beta[k] = c.LoadFactor[k];
-    s.ZA[k] = P(v.ZA);
-    PhasorRow row;
-    row.beta = c.LoadFactor[k];
-    row.EA = P(v.EA);
-    row.EB = P(v.EB);
-    row.EC = P(v.EC);
-    row.UnN = P(v.UnN);
-    row.UA = P(v.UA);
-    row.UB = P(v.UB);
-    row.UC = P(v.UC);
-    row.IA = P(v.IA);
-    row.IB = P(v.IB);
-    row.IC = P(v.IC);
-    row.IN = P(v.IN);
-    row.circuit = words;
-    s.rows.push_back(row);
-  }
-  s.U = c.UResult;
-  s.I = c.IResult;
-  return s;
-}
 
 std::string PageTitle(int page) {
   return std::string(model::RESULT_PAGES[static_cast<size_t>(page)].heading);
@@ -132,20 +63,6 @@ std::array<std::string, 5> PageRow(const Solution& s, int page, int k) {
   return cells;
 }
 
-std::vector<NamedSvg> Pictures(const Solution& s, const std::vector<int>& beta_rows) {
-  std::vector<NamedSvg> pictures;
-  pictures.reserve(2 + 2 * beta_rows.size());
-  pictures.push_back({"curves-voltages", VoltageCurves(s.rows)});
-  pictures.push_back({"curves-currents", CurrentCurves(s.rows)});
-  for (const int k : beta_rows) {
-    const PhasorRow& row = s.rows[static_cast<size_t>(k - 1)];
-    const std::string beta = BetaName(row.beta);
-    pictures.push_back({"vectors-voltages-beta-" + beta, VoltageDiagram(row)});
-    pictures.push_back({"vectors-currents-beta-" + beta, CurrentDiagram(row)});
-  }
-  return pictures;
-}
-
 std::string TextTables(const Solution& s) {
   std::string out;
   for (size_t p = 0; p < model::RESULT_PAGES.size(); ++p) {
@@ -167,7 +84,7 @@ std::string TextTables(const Solution& s) {
       heading += std::string(mask_end - Chars(heading) - Chars(heads[f]), ' ') + heads[f];
     }
     out += heading + "\n";
-    for (int k = 1; k <= 12; ++k) {
+    for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
       const auto fields = PageFields(s, page, k);
       std::string line = model::FormatMask(fields[0].value, fields[0].mask);
       for (size_t f = 0; f < places.size(); ++f) {
@@ -219,7 +136,7 @@ std::string CsvTable(const Solution& s, CsvStyle style) {
   const char separator = ru ? ';' : ',';
   std::string out = ru ? "\xEF\xBB\xBF" : "";
   out += CsvHeader(ru, separator);
-  for (int k = 1; k <= 12; ++k) {
+  for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
     out += CsvNumber(s.beta[k], ru);
     for (int q = 1; q <= 8; ++q) {
       out += separator;
@@ -234,21 +151,21 @@ std::string CsvTable(const Solution& s, CsvStyle style) {
   return out;
 }
 
-std::string JsonReport(const Circuit& o, const Solution& s) {
+std::string JsonReport(const Circuit& circuit, const Solution& s) {
   std::string j = "{\n  \"inputs\": {\n";
-  j += "    \"emf_V\": " + FloatText(o.emf) + ",\n";
-  j += "    \"line_ohm\": {\"R\": " + FloatText(o.line[0]) + ", \"X\": " + FloatText(o.line[1]) +
-       "},\n";
-  j += "    \"neutral_ohm\": {\"R\": " + FloatText(o.neutral[0]) +
-       ", \"X\": " + FloatText(o.neutral[1]) + "},\n";
+  j += "    \"emf_V\": " + FloatText(circuit.emf) + ",\n";
+  j += "    \"line_ohm\": {\"R\": " + FloatText(circuit.line[0]) +
+       ", \"X\": " + FloatText(circuit.line[1]) + "},\n";
+  j += "    \"neutral_ohm\": {\"R\": " + FloatText(circuit.neutral[0]) +
+       ", \"X\": " + FloatText(circuit.neutral[1]) + "},\n";
   auto branch = [](const std::array<float, 4>& z) {
     const bool absent = IsAbsent(z);
     return "{\"R\": " + FloatText(z[0]) + ", \"Xc\": " + FloatText(z[1]) +
            ", \"XL\": " + FloatText(z[2]) + ", \"Rint\": " + FloatText(z[3]) +
            ", \"absent\": " + (absent ? "true" : "false") + "}";
   };
-  j += "    \"z1_ohm\": " + branch(o.z1) + ",\n";
-  j += "    \"z2_ohm\": " + branch(o.z2) + ",\n";
+  j += "    \"z1_ohm\": " + branch(circuit.z1) + ",\n";
+  j += "    \"z2_ohm\": " + branch(circuit.z2) + ",\n";
   j += "    \"capacitor_loss_tangent\": " + Json(model::CAP_LOSS_TANGENT) + "\n  },\n";
   j += "  \"impedances_ohm\": {\n";
   j += "    \"Z1\": " + JsonComplex(s.Z1) + ",\n";
@@ -256,14 +173,14 @@ std::string JsonReport(const Circuit& o, const Solution& s) {
   j += "    \"Zp\": " + JsonComplex(s.Zp) + ",\n";
   j += "    \"ZB\": " + JsonComplex(s.ZB) + "\n  },\n";
   j += "  \"rows\": [\n";
-  for (int k = 1; k <= 12; ++k) {
+  for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
     j += "    {\"beta\": " + FloatText(s.beta[k]) + ", \"ZA_ohm\": " + JsonComplex(s.ZA[k]);
     for (int q = 1; q <= 8; ++q)
       j += std::string(", \"") + kUNames[q] + "\": " + FloatText(s.U[q][k]);
     for (int q = 1; q <= 8; ++q)
       j += std::string(", \"") + kINames[q] + "\": " + FloatText(s.I[q][k]);
     j += "}";
-    j += k < 12 ? ",\n" : "\n";
+    j += k < model::LOAD_FACTOR_COUNT ? ",\n" : "\n";
   }
   j += "  ]\n}\n";
   return j;

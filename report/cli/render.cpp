@@ -1,4 +1,4 @@
-#include "report/render.h"
+#include "report/cli/render.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>

@@ -1,4 +1,4 @@
-#include "report/circuit_input.h"
+#include "report/cli/circuit_input.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/circuit_data.h"
-#include "report/report_output.h"
+#include "report/core/number_text.h"
 
 namespace report {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "report/report_options.h"
+#include "report/core/circuit.h"
 
 namespace report {
 

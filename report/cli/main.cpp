@@ -6,10 +6,10 @@
 
 #include "base/exit_status.h"
 #include "model/version.h"
-#include "report/batch.h"
-#include "report/output_files.h"
-#include "report/report_options.h"
-#include "report/report_run.h"
+#include "report/cli/batch.h"
+#include "report/cli/options.h"
+#include "report/cli/output_files.h"
+#include "report/cli/report_run.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,9 +1,10 @@
-#include "report/html_report.h"
+#include "report/cli/html_report.h"
 
 #include "model/circuit_data.h"
-#include "report/plots.h"
-#include "report/report_output.h"
-#include "report/svg.h"
+#include "report/core/number_text.h"
+#include "report/core/plot_style.h"
+#include "report/core/tables.h"
+#include "report/draw/svg.h"
 
 namespace report {
 namespace {
@@ -83,7 +84,7 @@ std::string PageTable(const Solution& s, int page) {
   std::string t = "<table class=\"results\"><caption>" + Escape(PageTitle(page)) + "</caption>\n";
   const auto heads = PageHeads(page);
   t += Row(std::vector<std::string>(heads.begin(), heads.end()), "th");
-  for (int k = 1; k <= 12; ++k) {
+  for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
     const auto cells = PageRow(s, page, k);
     std::string row = "<tr>";
     for (const auto& cell : cells) row += "<td>" + Escape(cell) + "</td>";

@@ -1,4 +1,4 @@
-#include "report/batch.h"
+#include "report/cli/batch.h"
 
 #include <unistd.h>
 
@@ -13,12 +13,16 @@
 
 #include "base/exit_status.h"
 #include "base/text_escape.h"
-#include "report/circuit_input.h"
-#include "report/html_report.h"
-#include "report/output_files.h"
-#include "report/report_output.h"
-#include "report/report_run.h"
-#include "report/svg.h"
+#include "report/cli/circuit_input.h"
+#include "report/cli/csv_records.h"
+#include "report/cli/html_report.h"
+#include "report/cli/output_files.h"
+#include "report/cli/report_run.h"
+#include "report/core/number_text.h"
+#include "report/core/pictures.h"
+#include "report/core/solution.h"
+#include "report/core/tables.h"
+#include "report/draw/svg.h"
 
 namespace report {
 namespace {
@@ -97,23 +101,23 @@ std::string CircuitSummary(const Circuit& c) {
 
 // The files of one variant; false, with `error` naming the file, on the
 // first that cannot be written.
-bool WriteVariant(const Options& o, const Variant& v, std::string& error) {
-  const std::string dir = InFolder(o.out_dir, v.name);
+bool WriteVariant(const Options& options, const Variant& v, std::string& error) {
+  const std::string dir = InFolder(options.out_dir, v.name);
   if (!MakeDirectories(dir, error)) return false;
   const Solution s = Solve(v.circuit);
   const std::pair<const char*, std::string> tables[] = {
       {"tables.txt", TextTables(s)},
-      {"tables.csv", CsvTable(s, o.csv_style)},
+      {"tables.csv", CsvTable(s, options.csv_style)},
       {"tables.json", JsonReport(v.circuit, s)},
   };
   for (const auto& [name, text] : tables) {
     if (!WriteFileAtomic(InFolder(dir, name), text, error)) return false;
   }
   // Built once for both the picture files and the report.
-  const std::vector<NamedSvg> pictures = Pictures(s, o.beta_rows);
-  if (!WritePlots(dir, pictures, o.image_format, o.dpi, false, error)) return false;
+  const std::vector<NamedSvg> pictures = Pictures(s, options.beta_rows);
+  if (!WritePlots(dir, pictures, options.image_format, options.dpi, false, error)) return false;
   return WriteFileAtomic(InFolder(dir, "report.html"),
-                         HtmlReport(v.circuit, s, o.beta_rows, "Вариант " + v.name, pictures),
+                         HtmlReport(v.circuit, s, options.beta_rows, "Вариант " + v.name, pictures),
                          error);
 }
 
@@ -151,102 +155,18 @@ std::string IndexRow(const Variant& v) {
   return h + "</td></tr>\n";
 }
 
-std::string IndexPage(const Options& o, const std::vector<Variant>& variants) {
+std::string IndexPage(const Options& options, const std::vector<Variant>& variants) {
   std::string h =
       "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta "
       "charset=\"utf-8\">\n<title>Варианты</title>\n"
       "<style>html { font-family: \"DejaVu Sans\", Arial, sans-serif; font-size: 10pt; }\n"
       "table { border-collapse: collapse; } th, td { border: 0.5pt solid #555; padding: 1mm 2.5mm; "
       "text-align: left; }\ntd.error { color: #a00; }</style>\n</head>\n<body>\n<h1>Варианты: " +
-      Escape(o.batch_file) +
+      Escape(options.batch_file) +
       "</h1>\n<table>\n<tr><th>Вариант</th><th>Строка</th><th>Схема</th><th>Файлы</th></tr>\n";
   for (const auto& v : variants) h += IndexRow(v);
   return h + "</table>\n</body>\n</html>\n";
 }
-
-// Splits CSV text into records, a record at a time: fields apart at the
-// separator, quoted ones with "" for a quote and line ends inside, the
-// lines counted for the messages.
-class CsvReader {
- public:
-  CsvReader(const std::string& text, char separator) : text_(text), separator_(separator) {}
-  bool done() const { return i_ >= text_.size(); }
-
-  // The record that begins here; `blank` if it is one empty field, an
-  // empty line.
-  bool next(CsvRecord& record, bool& blank, std::string& error) {
-    record.line = line_;
-    bool any = false;
-    for (;;) {
-      std::string field;
-      if (at('"')) {
-        any = true;
-        if (!quoted(field, error)) return false;
-      }
-      any = unquoted(field) || any;
-      record.fields.push_back(std::move(field));
-      if (!at(separator_)) break;
-      any = true;
-      ++i_;
-    }
-    end_line();
-    blank = !any;
-    return true;
-  }
-
- private:
-  bool at(char c) const { return i_ < text_.size() && text_[i_] == c; }
-  bool at_line_end() const {
-    return at('\n') || (at('\r') && i_ + 1 < text_.size() && text_[i_ + 1] == '\n');
-  }
-
-  // From the opening quote to the closing one, which only the separator or
-  // a line end may follow.
-  bool quoted(std::string& field, std::string& error) {
-    const int opened = line_;
-    ++i_;
-    for (;;) {
-      if (done()) {
-        error = "line " + std::to_string(opened) + ": a quote is opened and not closed";
-        return false;
-      }
-      if (text_[i_] == '"') {
-        if (i_ + 1 < text_.size() && text_[i_ + 1] == '"') {
-          field += '"';
-          i_ += 2;
-          continue;
-        }
-        ++i_;
-        break;
-      }
-      line_ += text_[i_] == '\n';
-      field += text_[i_++];
-    }
-    if (!done() && !at(separator_) && !at('\r') && !at('\n')) {
-      error = "line " + std::to_string(line_) + ": text after a closing quote";
-      return false;
-    }
-    return true;
-  }
-
-  // Up to the separator or the line end; whether there was anything.
-  bool unquoted(std::string& field) {
-    const size_t from = i_;
-    while (!done() && !at(separator_) && !at_line_end()) field += text_[i_++];
-    return i_ > from;
-  }
-
-  void end_line() {
-    if (at('\r')) ++i_;
-    if (at('\n')) ++i_;
-    ++line_;
-  }
-
-  const std::string& text_;
-  const char separator_;
-  size_t i_ = 0;
-  int line_ = 1;
-};
 
 // ';' when the header has semicolons and no commas, as a spreadsheet that
 // writes decimal commas saves it.
@@ -330,19 +250,6 @@ Variant ReadRow(const CsvRecord& rec, size_t header_fields, const ColumnPlaces& 
 
 }  // namespace
 
-bool ReadCsvRecords(const std::string& text, char separator, std::vector<CsvRecord>& records,
-                    std::string& error) {
-  records.clear();
-  CsvReader reader(text, separator);
-  while (!reader.done()) {
-    CsvRecord record;
-    bool blank = false;
-    if (!reader.next(record, blank, error)) return false;
-    if (!blank) records.push_back(std::move(record));
-  }
-  return true;
-}
-
 bool ReadVariants(const std::string& raw, std::vector<Variant>& variants, std::string& error) {
   variants.clear();
   const std::string text = raw.rfind("\xEF\xBB\xBF", 0) == 0 ? raw.substr(3) : raw;
@@ -361,18 +268,18 @@ bool ReadVariants(const std::string& raw, std::vector<Variant>& variants, std::s
   return true;
 }
 
-int RunBatch(const Options& o) {
+int RunBatch(const Options& options) {
   std::string text, error;
   std::vector<Variant> variants;
-  if (!ReadWholeFile(o.batch_file, text, error)) {
+  if (!ReadWholeFile(options.batch_file, text, error)) {
     Complain(error);
     return base::kExitUsage;
   }
   if (!ReadVariants(text, variants, error)) {
-    Complain(o.batch_file + ": " + error);
+    Complain(options.batch_file + ": " + error);
     return base::kExitUsage;
   }
-  if (!MakeDirectories(o.out_dir, error)) {
+  if (!MakeDirectories(options.out_dir, error)) {
     Complain(error);
     return base::kExitFailure;
   }
@@ -382,8 +289,8 @@ int RunBatch(const Options& o) {
   for (size_t i = 0; i < total; ++i) {
     Variant& v = variants[i];
     if (!v.error.empty()) {
-      Complain(o.batch_file + ": " + v.error);
-    } else if (!WriteVariant(o, v, error)) {
+      Complain(options.batch_file + ": " + v.error);
+    } else if (!WriteVariant(options, v, error)) {
       Complain(error);
       v.error = error;
     }
@@ -393,7 +300,8 @@ int RunBatch(const Options& o) {
                 (v.error.empty() ? "" : ": failed"));
     }
   }
-  if (!WriteFileAtomic(InFolder(o.out_dir, "index.html"), IndexPage(o, variants), error)) {
+  if (!WriteFileAtomic(InFolder(options.out_dir, "index.html"), IndexPage(options, variants),
+                       error)) {
     Complain(error);
     return base::kExitFailure;
   }

@@ -1,10 +1,12 @@
-#include "report/report_run.h"
+#include "report/cli/report_run.h"
 
 #include "base/exit_status.h"
-#include "report/circuit_input.h"
-#include "report/html_report.h"
-#include "report/output_files.h"
-#include "report/render.h"
+#include "report/cli/circuit_input.h"
+#include "report/cli/html_report.h"
+#include "report/cli/output_files.h"
+#include "report/cli/render.h"
+#include "report/core/solution.h"
+#include "report/core/tables.h"
 
 namespace report {
 bool WritePlots(const std::string& dir, const std::vector<NamedSvg>& pictures, ImageFormat format,
@@ -23,23 +25,23 @@ bool WritePlots(const std::string& dir, const std::vector<NamedSvg>& pictures, I
   return true;
 }
 
-int RunOne(const Options& o) {
-  Circuit circuit = o.circuit;
-  if (!o.input_file.empty()) {
+int RunOne(const Options& options) {
+  Circuit circuit = options.circuit;
+  if (!options.input_file.empty()) {
     ParseError error;
-    if (!ReadCircuitFile(o.input_file, circuit, error)) {
+    if (!ReadCircuitFile(options.input_file, circuit, error)) {
       Complain(error.message);
       return base::kExitUsage;
     }
   }
   const Solution s = Solve(circuit);
   std::string tables;
-  switch (o.format) {
+  switch (options.format) {
     case Format::Text:
       tables = TextTables(s);
       break;
     case Format::Csv:
-      tables = CsvTable(s, o.csv_style);
+      tables = CsvTable(s, options.csv_style);
       break;
     case Format::Json:
       tables = JsonReport(circuit, s);
@@ -49,17 +51,18 @@ int RunOne(const Options& o) {
   std::string error;
   // Built once for both the picture files and the report.
   std::vector<NamedSvg> pictures;
-  if (!o.plots_dir.empty() || !o.report_file.empty()) pictures = Pictures(s, o.beta_rows);
-  if (!o.plots_dir.empty() &&
-      (!MakeDirectories(o.plots_dir, error) ||
-       !WritePlots(o.plots_dir, pictures, o.image_format, o.dpi, true, error))) {
+  if (!options.plots_dir.empty() || !options.report_file.empty())
+    pictures = Pictures(s, options.beta_rows);
+  if (!options.plots_dir.empty() &&
+      (!MakeDirectories(options.plots_dir, error) ||
+       !WritePlots(options.plots_dir, pictures, options.image_format, options.dpi, true, error))) {
     Complain(error);
     return base::kExitFailure;
   }
-  if (!o.report_file.empty()) {
+  if (!options.report_file.empty()) {
     const std::string title = "Трёхфазная цепь с несимметричной нагрузкой фазы A";
-    if (!WriteFileAtomic(o.report_file, HtmlReport(circuit, s, o.beta_rows, title, pictures),
-                         error)) {
+    if (!WriteFileAtomic(options.report_file,
+                         HtmlReport(circuit, s, options.beta_rows, title, pictures), error)) {
       Complain(error);
       return base::kExitFailure;
     }

@@ -1,11 +1,11 @@
-#include "report/circuit_check.h"
+#include "report/core/circuit.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "model/circuit_rules.h"
-#include "report/report_output.h"
+#include "report/core/number_text.h"
 
 namespace report {
 namespace {
@@ -32,20 +32,20 @@ std::string FieldName(FieldNames names, int group, int part) {
 }
 
 // The form values into the circuit data, leaving the rest of it alone.
-void PutValues(const Circuit& o, model::CircuitData& c) {
-  c.SourceEmf = o.emf;
-  c.LineR = o.line[0];
-  c.LineX = o.line[1];
-  c.NeutralR = o.neutral[0];
-  c.NeutralX = o.neutral[1];
-  c.Z1R = o.z1[0];
-  c.Z1Xc = o.z1[1];
-  c.Z1XL = o.z1[2];
-  c.Z1Rint = o.z1[3];
-  c.Z2R = o.z2[0];
-  c.Z2Xc = o.z2[1];
-  c.Z2XL = o.z2[2];
-  c.Z2Rint = o.z2[3];
+void PutValues(const Circuit& circuit, model::CircuitData& data) {
+  data.SourceEmf = circuit.emf;
+  data.LineR = circuit.line[0];
+  data.LineX = circuit.line[1];
+  data.NeutralR = circuit.neutral[0];
+  data.NeutralX = circuit.neutral[1];
+  data.Z1R = circuit.z1[0];
+  data.Z1Xc = circuit.z1[1];
+  data.Z1XL = circuit.z1[2];
+  data.Z1Rint = circuit.z1[3];
+  data.Z2R = circuit.z2[0];
+  data.Z2Xc = circuit.z2[1];
+  data.Z2XL = circuit.z2[2];
+  data.Z2Rint = circuit.z2[3];
 }
 
 }  // namespace
@@ -180,11 +180,25 @@ bool CheckCircuit(const Circuit& c, FieldNames names, ParseError& error) {
   return true;
 }
 
-void ApplyToCircuit(const Circuit& o, model::CircuitData& c) {
-  PutValues(o, c);
+void ApplyToCircuit(const Circuit& circuit, model::CircuitData& c) {
+  PutValues(circuit, c);
   model::MarkAbsentBranches(c);
   c.SourceEntered = 1;
   c.LoadEntered = 1;
+}
+
+Circuit CircuitOf(const model::CircuitData& data) {
+  Circuit circuit;
+  circuit.emf = data.SourceEmf;
+  circuit.line = {data.LineR, data.LineX};
+  circuit.neutral = {data.NeutralR, data.NeutralX};
+  auto branch = [](float r, float xc, float xl, float rint) {
+    if (r == model::ABSENT_BRANCH_R) return std::array<float, 4>{};
+    return std::array<float, 4>{r, xc, xl, rint};
+  };
+  circuit.z1 = branch(data.Z1R, data.Z1Xc, data.Z1XL, data.Z1Rint);
+  circuit.z2 = branch(data.Z2R, data.Z2Xc, data.Z2XL, data.Z2Rint);
+  return circuit;
 }
 
 }  // namespace report

@@ -4,9 +4,10 @@
 
 #include <string>
 
-#include "report/report_options.h"
-
 namespace report {
+
+// The file types of the pictures; an SVG is written as it was drawn.
+enum class ImageFormat { Svg, Png, Pdf };
 
 // `svg` as a PNG of `dpi` dots per inch (the SVG's pixels are CSS pixels,
 // 96 to the inch, and the PNG says its resolution) or as a one-page PDF of
