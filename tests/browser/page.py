@@ -7,6 +7,7 @@ import functools
 import http.server
 import os
 import shutil
+import sys
 import tempfile
 import threading
 import time
@@ -16,6 +17,9 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from chromium_sandbox import sandbox_args  # noqa: E402
 
 # The 16 text-mode colours as the page paints them.
 PALETTE = ["#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
@@ -79,8 +83,8 @@ class Browser:
                     f"--user-data-dir={os.path.join(self.dir, 'profile')}",
                     f"--window-size={width},{height}"):
             options.add_argument(arg)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")
+        for arg in sandbox_args():
+            options.add_argument(arg)
         options.add_experimental_option("prefs", {
             "download.default_directory": self.downloads,
             "download.prompt_for_download": False,

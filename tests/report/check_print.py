@@ -10,6 +10,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from chromium_sandbox import sandbox_args  # noqa: E402
+
 REPORT = sys.argv[1]
 KEEP = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
 
@@ -35,11 +38,10 @@ def tool(name):
 
 
 def browser_print(html, pdf, work):
-    args = [tool("chromium"), "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-            "--disable-component-update", "--disable-sync", f"--user-data-dir={os.path.join(work, 'profile')}",
-            "--no-pdf-header-footer", f"--print-to-pdf={pdf}", "file://" + html]
-    if os.geteuid() == 0:
-        args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
+    args = [tool("chromium"), *sandbox_args(), "--headless", "--disable-gpu", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            f"--user-data-dir={os.path.join(work, 'profile')}", "--no-pdf-header-footer",
+            f"--print-to-pdf={pdf}", "file://" + html]
     # Whatever it keeps besides the profile stays in the scratch folder too.
     env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
                XDG_CACHE_HOME=os.path.join(work, "cache"))
