@@ -14,6 +14,7 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
+"$(dirname "$0")/install-browser-test-deps.sh"  # axe-core for the browser tests, from npm
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "installing: ${missing[*]}"
