@@ -50,8 +50,9 @@
     let start = from;
     for (let c = from; c <= to + 1; ++c) {
       if (c > to || parts(line[c])) {
-        const text = words(line.slice(start, c));
-        if (text !== "") found.push({ text, from: start, to: c - 1 });
+        const raw = line.slice(start, c);
+        const text = words(raw);
+        if (text !== "") found.push({ text, raw, from: start, to: c - 1 });
         start = c + 1;
       }
     }
@@ -85,7 +86,7 @@
       w.bar = menuBar(w, lines, attrs);
       w.table = dataTable(w, lines);
     }
-    return { lines, attrs, windows };
+    return { lines, attrs, boxes, windows };
   }
 
   function inside(b, o) {
@@ -147,7 +148,7 @@
     const caption = rows.slice(0, rules[0]).map((p) => p.map((x) => x.text).join(" ")).join(" ");
     const heads = rows.slice(rules[0] + 1, rules[1]).filter((p) => p.length > 0);
     if (heads.length !== 1) return null;
-    const headings = heads[0].flatMap((p) => p.text.split(/\s{2,}/));
+    const headings = heads[0].flatMap((p) => p.raw.trim().split(/\s{2,}/)).map(words);
     const body = rows.slice(rules[1] + 1).filter((p) => p !== null && p.length > 0)
       .map((p) => p.flatMap((x) => x.text.split(/\s+/)));
     const number = /^[-+%]?\d*\.?\d+$/;
@@ -175,8 +176,8 @@
     return null;
   }
 
-  // The cell's label: a row heading on its left, the headings above it up
-  // to the blank row over its table, or the words before it in a dialog.
+  // The cell's label: a row heading on its left, the headings above it in
+  // its table, or the words before it in a dialog.
   function cellAt(model, row, col) {
     const line = model.lines[row];
     let from = col;
@@ -187,12 +188,13 @@
     const rowHeading = pieces(line, 0, from - 1).filter((p) => /\p{L}/u.test(p.text)).pop();
     if (rowHeading) labels.push(rowHeading.text);
     const middle = from + Math.floor((col - from) / 2);
+    const table = model.boxes.filter((b) => b.top < row && b.bottom > row && b.left < col && b.right > col)
+      .reduce((a, b) => (a && inside(b, a) ? b : a || b), null);
     const above = [];
-    for (let r = row - 1; r >= 0; --r) {
-      const piece = pieces(model.lines[r], 0, COLUMNS - 1).find((p) => p.from <= middle && p.to >= middle);
-      const rule = /[─═]/.test(model.lines[r][middle]);
-      if (piece) above.unshift(piece.text);
-      else if (!rule) break;
+    for (let r = row - 1; table && r > table.top; --r) {
+      const piece = pieces(model.lines[r], table.left + 1, table.right - 1)
+        .find((p) => p.from <= middle && p.to >= middle);
+      if (piece && /\p{L}/u.test(piece.text)) above.unshift(piece.text);
     }
     labels.push(...above);
     const inOwn = words(own.slice(0, own.length - value.length));
