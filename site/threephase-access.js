@@ -279,6 +279,7 @@
     element("h2", { textContent: "Экран программы текстом" }), hint,
     element("div", { id: "screen-lines" }, ...rows), said, tables);
   copy.setAttribute("aria-label", "Экран программы текстом");
+  screen.before(element("h1", { className: "reader-only", textContent: document.title }));
   screen.after(copy);
   screen.setAttribute("aria-describedby", "screen-hint");
 
@@ -316,7 +317,6 @@
   let order = 0;
   let lastFocus = "";
   let lastCell = "";
-  let lastMessage = "";
   let typed = false;
 
   page.onSettled(() => {
@@ -335,20 +335,19 @@
     const news = [];
     // Windows that opened under the one on top, when keys came fast.
     for (const w of fresh) if (w !== active) news.push(named("Окно", w));
-    const focus = focusWords(model, fresh.includes(active));
+    // A refusal is all there is to say while it stands.
+    const refusal = message(model);
+    const focus = refusal ? { text: refusal } : focusWords(model, fresh.includes(active));
     if (focus.text !== lastFocus || fresh.length > 0) news.push(focus.text);
     lastFocus = focus.text;
     lastCell = focus.cell || "";
     if (focus.typed) typed = true;
-    const refusal = message(model);
-    if (refusal && refusal !== lastMessage) news.push(refusal);
-    lastMessage = refusal;
     if (news.length > 0) said.textContent = news.join(". ");
   });
 
   page.onEnded(() => {
     seen = new Map();
-    lastFocus = lastCell = lastMessage = "";
+    lastFocus = lastCell = "";
     typed = false;
   });
 
