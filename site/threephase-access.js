@@ -107,7 +107,8 @@
         if (!BOTTOM_RIGHT.includes(lines[bottom][right])) continue;
         const title = words(lines[top].slice(left + 1, right));
         const keys = pieces(lines[bottom], left + 1, right - 1).map((p) => p.text);
-        boxes.push({ top, left, bottom, right, title, keys, key: `${top} ${left} ${bottom} ${right} ${title}` });
+        const key = `${top} ${left} ${bottom} ${right} ${title}`;
+        boxes.push({ top, left, bottom, right, title, keys, key });
       }
     }
     return boxes;
@@ -130,7 +131,9 @@
     }
     if (bar < 0) return null;
     const items = [];
-    for (let r = w.top + 1; r < w.bottom; ++r) items.push(words(lines[r].slice(w.left + 1, w.right)));
+    for (let r = w.top + 1; r < w.bottom; ++r) {
+      items.push(words(lines[r].slice(w.left + 1, w.right)));
+    }
     return { row: bar, items };
   }
 
@@ -153,9 +156,8 @@
       .map((p) => p.flatMap((x) => x.text.split(/\s+/)));
     const number = /^[-+%]?\d*\.?\d+$/;
     if (body.length < 2 || headings.length < 2) return null;
-    if (!body.every((cells) => cells.length === headings.length && cells.every((c) => number.test(c)))) {
-      return null;
-    }
+    const numbers = (cells) => cells.length === headings.length && cells.every((c) => number.test(c));
+    if (!body.every(numbers)) return null;
     return { caption: words(caption), headings, body };
   }
 
@@ -188,7 +190,8 @@
     const rowHeading = pieces(line, 0, from - 1).filter((p) => /\p{L}/u.test(p.text)).pop();
     if (rowHeading) labels.push(rowHeading.text);
     const middle = from + Math.floor((col - from) / 2);
-    const table = model.boxes.filter((b) => b.top < row && b.bottom > row && b.left < col && b.right > col)
+    const table = model.boxes
+      .filter((b) => b.top < row && b.bottom > row && b.left < col && b.right > col)
       .reduce((a, b) => (a && inside(b, a) ? b : a || b), null);
     const above = [];
     for (let r = row - 1; table && r > table.top; --r) {
@@ -235,22 +238,29 @@
     if (w.bar) {
       const n = w.bar.items.length;
       const item = `${w.bar.items[w.bar.row - w.top - 1]}, ${w.bar.row - w.top} из ${n}`;
-      return { text: fresh ? `${named("Меню", w)}, ${n} ${plural(n, "пункт", "пункта", "пунктов")}. ${item}` : item };
+      const menu = `${named("Меню", w)}, ${n} ${plural(n, "пункт", "пункта", "пунктов")}`;
+      return { text: fresh ? `${menu}. ${item}` : item };
     }
     const cell = typedCell(model);
-    if (cell && cell.row > w.top && cell.row < w.bottom && cell.from > w.left && cell.from < w.right) {
+    const inWindow = cell && cell.row > w.top && cell.row < w.bottom && cell.from > w.left &&
+      cell.from < w.right;
+    if (inWindow) {
       const where = `${cell.row} ${cell.from}`;
       const value = cell.value || "пусто";
       const same = !fresh && lastCell === where;
       const intro = fresh ? `${named("Окно", w)}. ` : "";
-      return { text: same ? value : `${intro}${cell.label}: ${value}`, cell: where, typed: cell.value !== "" };
+      const text = same ? value : `${intro}${cell.label}: ${value}`;
+      return { text, cell: where, typed: cell.value !== "" };
     }
     if (w.table) {
       const n = w.table.body.length;
-      return { text: `${w.table.caption}. Таблица из ${n} ${plural(n, "строки", "строк", "строк")} — после экрана` };
+      const rows = `${n} ${plural(n, "строки", "строк", "строк")}`;
+      return { text: `${w.table.caption}. Таблица из ${rows} — после экрана` };
     }
     const text = [];
-    for (let r = w.top + 1; r < w.bottom; ++r) text.push(rowText(model.lines[r], w.left + 1, w.right - 1));
+    for (let r = w.top + 1; r < w.bottom; ++r) {
+      text.push(rowText(model.lines[r], w.left + 1, w.right - 1));
+    }
     const keys = w.keys.length ? ` (${w.keys.join("; ")})` : "";
     return { text: `${named("Окно", w)}: ${text.filter((t) => t).join(" ")}${keys}` };
   }
