@@ -331,6 +331,21 @@ SCREEN* NewTermWithinLimits() {
 
 bool IsF10(const Key& key) { return key == ExtendedKey(scan::kF10); }
 
+// Output may be suspended when the program first writes: by a Ctrl-S
+// typed while it started, which the terminal took for flow control
+// before that was turned off, or by tcflow(TCOOFF); the write would wait
+// for ever. Linux resumes output when IXON goes from on to off,
+// other systems on TCOON: both, and the modes stay as they are.
+void ResumeOutput() {
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  termios with_flow_control = modes;
+  with_flow_control.c_iflag |= IXON;
+  tcsetattr(STDIN_FILENO, TCSANOW, &with_flow_control);
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  tcflow(STDOUT_FILENO, TCOON);
+}
+
 bool NothingToRead() {
   int waiting = 0;
   return ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0;
@@ -455,6 +470,7 @@ void TerminalBackend::State::set_input_modes() {
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);
     def_prog_mode();
   }
+  ResumeOutput();  // before keypad(), the first that writes
   set_escdelay(kEscDelayMs);
   input = newpad(1, 1);
   keypad(input, TRUE);
@@ -535,15 +551,19 @@ size_t CellOfTerminal(int row, int col) {
 std::vector<ShownCell> TerminalBackend::State::size_message() const {
   const ShownCell black{U' ', terminal_detail::LookOf(0x00, palette)};
   std::vector<ShownCell> frame(static_cast<size_t>(COLS) * static_cast<size_t>(LINES), black);
-  const std::u32string size = [] {
-    std::u32string out;
-    for (const char c : std::to_string(COLS)) out += static_cast<char32_t>(c);
-    out += U'×';
-    for (const char c : std::to_string(LINES)) out += static_cast<char32_t>(c);
-    return out;
-  }();
-  const std::u32string words[] = {U"Нужно",  U"окно",     U"терминала", U"не", U"меньше", U"80×25,",
-                                  U"сейчас", size + U".", U"F10",       U"-",  U"выход."};
+  std::vector<std::u32string> words = {U"Нужно", U"окно",   U"терминала",
+                                       U"не",    U"меньше", U"80×25,"};
+  if (SizeWithinLimits()) {
+    std::u32string size;
+    for (const char c : std::to_string(COLS)) size += static_cast<char32_t>(c);
+    size += U'×';
+    for (const char c : std::to_string(LINES)) size += static_cast<char32_t>(c);
+    words.insert(words.end(), {U"сейчас", size + U"."});
+  } else {
+    // Curses has taken terminfo's size, which is not the window's.
+    words.insert(words.end(), {U"размер", U"окна", U"неизвестен."});
+  }
+  words.insert(words.end(), {U"F10", U"-", U"выход."});
   // Wrapped at word boundaries to whatever width there is.
   std::vector<std::u32string> lines(1);
   for (const auto& word : words) {

@@ -126,14 +126,17 @@ def screen_of(rendered, top=0, left=0, height=None, width=None, erased_unknown=F
 
 class PtyProgram:
     def __init__(self, argv, term="xterm-256color", size=(80, 25), env=None, render=True,
-                 controlling=True, ignore_hangup=False):
+                 controlling=True, ignore_hangup=False, output_suspended=False):
         """controlling: the pty becomes the program's controlling terminal;
-        ignore_hangup: the program starts with SIGHUP ignored, as under nohup."""
+        ignore_hangup: the program starts with SIGHUP ignored, as under nohup;
+        output_suspended: the program starts with output suspended (TCOOFF)."""
         self.term = term
         self.width, self.height = size
         self.master, slave = os.openpty()
         self._set_size(slave)
         self.modes_before = termios.tcgetattr(slave)
+        if output_suspended:
+            termios.tcflow(slave, termios.TCOOFF)
         full_env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "TMUX")}
         full_env.update({"TERM": term, "LANG": "C"})
         full_env.update(env or {})
@@ -258,3 +261,4 @@ class PtyProgram:
         self.proc.stderr.close()
         if self.master is not None:
             os.close(self.master)
+            self.master = None  # closed once: the number may soon be another pty's
