@@ -1,5 +1,6 @@
 #include "report/batch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,6 +22,12 @@
 
 namespace report {
 namespace {
+
+// Far more than a class; 1000 variants are some 12,000 files.
+constexpr size_t kMostVariants = 1000;
+// Far more than the six columns; a line of 16 MiB of commas would
+// otherwise be 16 million fields in memory.
+constexpr size_t kMostFields = 64;
 
 enum Column { kVariant, kEmf, kLine, kNeutral, kZ1, kZ2, kColumnCount };
 constexpr const char* kColumnNames[kColumnCount] = {"variant", "emf", "line",
@@ -51,8 +58,17 @@ std::string CheckVariantName(const std::string& name) {
   // A spreadsheet may save in a code page; such names would be garbled
   // folders and pages.
   if (!IsUtf8(name)) return "variant: not UTF-8; save the file as CSV UTF-8";
+  // C1 controls are UTF-8 too, and some terminals obey them.
+  if (platform::EscapeForTerminal(name) != name) {
+    return "variant: '" + name + "' holds a character a folder name cannot have";
+  }
   return "";
 }
+
+// Text of the class file on the index page: refused names and the
+// messages that quote them may hold anything, and the page is read with
+// cat as well as in a browser.
+std::string Shown(const std::string& text) { return Escape(platform::EscapeForTerminal(text)); }
 
 std::string PercentEncode(const std::string& name) {
   static const char* const kHex = "0123456789ABCDEF";
@@ -98,6 +114,12 @@ std::string CircuitSummary(const Circuit& c) {
 // first that cannot be written.
 bool WriteVariant(const Options& o, const Variant& v, std::string& error) {
   const std::string dir = InFolder(o.out_dir, v.name);
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Its files would land wherever it points, outside --out.
+    error = dir + ": a symbolic link; a variant is written only into a folder of its own";
+    return false;
+  }
   if (!MakeDirectories(dir, error)) return false;
   const Solution s = Solve(v.circuit);
   const std::pair<const char*, std::string> tables[] = {
@@ -120,13 +142,13 @@ bool WriteVariant(const Options& o, const Variant& v, std::string& error) {
 // why it has none.
 std::string IndexRow(const Variant& v) {
   std::string h = "<tr><td>";
-  h += Escape(v.name);
+  h += Shown(v.name);
   h += "</td><td>";
   h += std::to_string(v.line);
   h += "</td>";
   if (!v.error.empty()) {
     h += "<td class=\"error\" colspan=\"2\">";
-    h += Escape(v.error);
+    h += Shown(v.error);
     return h + "</td></tr>\n";
   }
   h += "<td>";
@@ -157,7 +179,7 @@ std::string IndexPage(const Options& o, const std::vector<Variant>& variants) {
       "<style>html { font-family: \"DejaVu Sans\", Arial, sans-serif; font-size: 10pt; }\n"
       "table { border-collapse: collapse; } th, td { border: 0.5pt solid #555; padding: 1mm 2.5mm; "
       "text-align: left; }\ntd.error { color: #a00; }</style>\n</head>\n<body>\n<h1>Варианты: " +
-      Escape(o.batch_file) +
+      Shown(o.batch_file) +
       "</h1>\n<table>\n<tr><th>Вариант</th><th>Строка</th><th>Схема</th><th>Файлы</th></tr>\n";
   for (const auto& v : variants) h += IndexRow(v);
   return h + "</table>\n</body>\n</html>\n";
@@ -172,15 +194,22 @@ class CsvReader {
   bool done() const { return i_ >= text_.size(); }
 
   // The record that begins here; `blank` if it is one empty field, an
-  // empty line.
-  bool next(CsvRecord& record, bool& blank, std::string& error) {
+  // empty line. One that cannot be read comes with its error, and reading
+  // goes on at the line after the one it began on: a quote left open or a
+  // stray one costs that row alone.
+  void next(CsvRecord& record, bool& blank) {
     record.line = line_;
+    const size_t start = i_;
     bool any = false;
     for (;;) {
+      if (record.fields.size() == kMostFields) {
+        record.error = "more than " + std::to_string(kMostFields) + " fields";
+        break;
+      }
       std::string field;
       if (at('"')) {
         any = true;
-        if (!quoted(field, error)) return false;
+        if (!quoted(field, record.error)) break;
       }
       any = unquoted(field) || any;
       record.fields.push_back(std::move(field));
@@ -188,9 +217,14 @@ class CsvReader {
       any = true;
       ++i_;
     }
-    end_line();
     blank = !any;
-    return true;
+    if (record.error.empty()) {
+      end_line();
+    } else {
+      const size_t end = text_.find('\n', start);
+      i_ = end == std::string::npos ? text_.size() : end + 1;
+      line_ = record.line + 1;
+    }
   }
 
  private:
@@ -206,7 +240,7 @@ class CsvReader {
     ++i_;
     for (;;) {
       if (done()) {
-        error = "line " + std::to_string(opened) + ": a quote is opened and not closed";
+        error = "a quote is opened and not closed";
         return false;
       }
       if (text_[i_] == '"') {
@@ -222,7 +256,8 @@ class CsvReader {
       field += text_[i_++];
     }
     if (!done() && !at(separator_) && !at('\r') && !at('\n')) {
-      error = "line " + std::to_string(line_) + ": text after a closing quote";
+      error = "text after a closing quote";
+      if (line_ != opened) error += " on line " + std::to_string(line_);
       return false;
     }
     return true;
@@ -311,7 +346,9 @@ Variant ReadRow(const CsvRecord& rec, size_t header_fields, const ColumnPlaces& 
   ParseError e;
   const auto name_field = static_cast<size_t>(where[kVariant]);
   v.name = name_field < rec.fields.size() ? rec.fields[name_field] : "";
-  if (rec.fields.size() != header_fields) {
+  if (!rec.error.empty()) {
+    e.message = rec.error;
+  } else if (rec.fields.size() != header_fields) {
     e.message = std::to_string(rec.fields.size()) + " fields; the header has " +
                 std::to_string(header_fields);
   } else if (const std::string bad = CheckVariantName(v.name); !bad.empty()) {
@@ -329,15 +366,17 @@ Variant ReadRow(const CsvRecord& rec, size_t header_fields, const ColumnPlaces& 
 
 }  // namespace
 
-bool ReadCsvRecords(const std::string& text, char separator, std::vector<CsvRecord>& records,
-                    std::string& error) {
+bool ReadCsvRecords(const std::string& text, char separator, size_t most,
+                    std::vector<CsvRecord>& records) {
   records.clear();
   CsvReader reader(text, separator);
   while (!reader.done()) {
     CsvRecord record;
     bool blank = false;
-    if (!reader.next(record, blank, error)) return false;
-    if (!blank) records.push_back(std::move(record));
+    reader.next(record, blank);
+    if (blank) continue;
+    if (records.size() == most) return false;
+    records.push_back(std::move(record));
   }
   return true;
 }
@@ -346,9 +385,18 @@ bool ReadVariants(const std::string& raw, std::vector<Variant>& variants, std::s
   variants.clear();
   const std::string text = raw.rfind("\xEF\xBB\xBF", 0) == 0 ? raw.substr(3) : raw;
   std::vector<CsvRecord> records;
-  if (!ReadCsvRecords(text, GuessSeparator(text), records, error)) return false;
+  if (!ReadCsvRecords(text, GuessSeparator(text), kMostVariants + 1, records)) {
+    const std::string most = std::to_string(kMostVariants);
+    error =
+        "more than " + most + " variants; one run does at most " + most + ", so split the class";
+    return false;
+  }
   if (records.empty()) {
     error = "no header row; it names the columns variant, emf, line, neutral, z1, z2";
+    return false;
+  }
+  if (!records[0].error.empty()) {
+    error = "line " + std::to_string(records[0].line) + ": " + records[0].error;
     return false;
   }
   ColumnPlaces where;

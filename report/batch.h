@@ -13,14 +13,18 @@ namespace report {
 struct CsvRecord {
   int line = 0;
   std::vector<std::string> fields;
+  // Why it cannot be read: a quote left open, stray text after a closing
+  // quote, too many fields. Its fields are then what came before that.
+  std::string error;
 };
 
 // RFC 4180: quoted fields with "" for a quote, line breaks inside quotes,
-// CRLF or LF; `separator` ',' or ';'. Blank lines are no records. False
-// with `error` ("line N: ...") for a quote left open or stray text after
-// a closing quote.
-bool ReadCsvRecords(const std::string& text, char separator, std::vector<CsvRecord>& records,
-                    std::string& error);
+// CRLF or LF; `separator` ',' or ';'. Blank lines are no records. A
+// record that cannot be read has its error, and the next one is read
+// from the line after the one it began on. False, after the first
+// `most`, when there are more.
+bool ReadCsvRecords(const std::string& text, char separator, size_t most,
+                    std::vector<CsvRecord>& records);
 
 struct Variant {
   int line = 0;
@@ -33,7 +37,8 @@ struct Variant {
 // optionally, z1 and z2, the values written as the options take them. A
 // UTF-8 byte-order mark is skipped and ';' is taken for the separator when
 // the header has it and no ','. Rows that break a rule come back with
-// their error; false with `error` when the file has no usable header.
+// their error; false with `error` when the file has no usable header or
+// more than 1000 variants.
 bool ReadVariants(const std::string& text, std::vector<Variant>& variants, std::string& error);
 
 // Every variant of options.batch_file into options.out_dir; the exit

@@ -11,6 +11,7 @@
 #include "report/report_run.h"
 
 int main(int argc, char** argv) {
+  report::RemoveTemporaryFilesOnEndingSignals();
   const std::vector<std::string> args(argv + 1, argv + argc);
   report::ParseError error;
   const auto options = report::ParseArguments(args, error);
