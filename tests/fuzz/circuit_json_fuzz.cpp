@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Require(report::CheckCircuit(circuit, report::FieldNames::Json, error));
+  const std::string own = report::JsonReport(circuit, report::Solve(circuit));
   report::Circuit back;
-  Require(report::ReadCircuitJson(report::JsonReport(circuit, report::Solve(circuit)), back, error));
+  Require(report::ReadCircuitJson(own, back, error));
   Require(Same(back, circuit));
   return 0;
 }
