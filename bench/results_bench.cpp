@@ -33,14 +33,15 @@ void SetUpCircuit() {
 
 void BM_ResultsStep(benchmark::State& state) {
   SetUpCircuit();
-  const model::CircuitData& c = model::circuit;
+  model::CircuitData& c = model::circuit;
   for (auto _ : state) {
-    calc::PrepareCircuit();
-    for (int16_t k = 1; k <= 12; ++k) calc::SolveLoadFactor(k);
+    calc::PrepareCircuit(c, calc::solver);
+    for (int16_t k = 1; k <= model::LOAD_FACTOR_COUNT; ++k)
+      calc::SolveLoadFactor(c, calc::solver, k);
     size_t chars = 0;
     for (const model::ResultPage& page : model::RESULT_PAGES) {
       const int q = page.quantity;
-      for (int k = 1; k <= 12; ++k) {
+      for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
         chars += model::FormatMask(c.UResult[q][k], page.voltage_mask).size();
         chars += model::FormatMask(c.UResult[q + 1][k], model::ANGLE_MASK).size();
         chars += model::FormatMask(c.IResult[q][k], model::CURRENT_MASK).size();

@@ -39,28 +39,26 @@ Complex LoadCircuit(float r, float xc, float xl, float rint) {
 }
 
 // A phasor into quantity q (magnitude) and q + 1 (angle, degrees) of row k.
-void StorePhasor(model::ResultTable& table, int16_t q, int16_t k, const Complex& z) {
+void StorePhasor(model::ResultTable& table, float pi, int16_t q, int16_t k, const Complex& z) {
   table[q][k] = FNAmod(z.re, z.im);
-  const float radians = FNAarg(z.re, z.im);
-  table[q + 1][k] = static_cast<float>(180 * double{radians} / model::circuit.Pi);
+  const float radians = FNAarg(z.re, z.im, pi);
+  table[q + 1][k] = static_cast<float>(180 * double{radians} / pi);
 }
 
 // One phase: the current its EMF less the star-point displacement drives
 // through the whole phase, and the voltage that current makes across the
 // load alone.
-void SolvePhase(const Complex& drive, const Complex& z_phase, const Complex& z_load, int16_t q,
-                int16_t k, Complex& current, Complex& voltage) {
+void SolvePhase(model::CircuitData& c, const Complex& drive, const Complex& z_phase,
+                const Complex& z_load, int16_t q, int16_t k, Complex& current, Complex& voltage) {
   current = Div(drive, z_phase);
   voltage = Mul(current, z_load);
-  StorePhasor(model::circuit.UResult, q, k, voltage);
-  StorePhasor(model::circuit.IResult, q, k, current);
+  StorePhasor(c.UResult, c.Pi, q, k, voltage);
+  StorePhasor(c.IResult, c.Pi, q, k, current);
 }
 
 }  // namespace
 
-void PrepareCircuit() {
-  const model::CircuitData& c = model::circuit;
-  SolverState& s = solver;
+void PrepareCircuit(const model::CircuitData& c, SolverState& s) {
   s.Zline = {c.LineR, c.LineX};
   s.Zn = {c.NeutralR, c.NeutralX};
   s.EA = {c.SourceEmf, 0};
@@ -76,9 +74,7 @@ void PrepareCircuit() {
   s.ZB = {Add(c.LineR, s.Zp.re), Add(c.LineX, s.Zp.im)};
 }
 
-void SolveLoadFactor(int16_t k) {
-  const model::CircuitData& c = model::circuit;
-  SolverState& s = solver;
+void SolveLoadFactor(model::CircuitData& c, SolverState& s, int16_t k) {
   const double beta = c.LoadFactor[k];
 
   s.ZA = {Add(s.Zp.re / beta, c.LineR), Add(s.Zp.im / beta, c.LineX)};
@@ -94,7 +90,7 @@ void SolveLoadFactor(int16_t k) {
   y = Accumulate(Reciprocal(s.Zn), y);
 
   s.UnN = Div(a, y);
-  StorePhasor(model::circuit.UResult, model::Q_NEUTRAL, k, s.UnN);
+  StorePhasor(c.UResult, c.Pi, model::Q_NEUTRAL, k, s.UnN);
 
   const Complex da = {Sub(s.EA.re, s.UnN.re), Sub(s.EA.im, s.UnN.im)};
   const Complex db = {Sub(s.EB.re, s.UnN.re), Sub(s.EB.im, s.UnN.im)};
@@ -102,12 +98,12 @@ void SolveLoadFactor(int16_t k) {
 
   // Phase A's load alone: its total impedance less the line wire.
   const Complex za_load = {Sub(s.ZA.re, c.LineR), Sub(s.ZA.im, c.LineX)};
-  SolvePhase(da, s.ZA, za_load, model::Q_PHASE_A, k, s.IA, s.UA);
-  SolvePhase(db, s.ZB, s.Zp, model::Q_PHASE_B, k, s.IB, s.UB);
-  SolvePhase(dc, s.ZB, s.Zp, model::Q_PHASE_C, k, s.IC, s.UC);
+  SolvePhase(c, da, s.ZA, za_load, model::Q_PHASE_A, k, s.IA, s.UA);
+  SolvePhase(c, db, s.ZB, s.Zp, model::Q_PHASE_B, k, s.IB, s.UB);
+  SolvePhase(c, dc, s.ZB, s.Zp, model::Q_PHASE_C, k, s.IC, s.UC);
 
   s.IN = Accumulate(s.IC, Accumulate(s.IB, s.IA));
-  StorePhasor(model::circuit.IResult, model::Q_NEUTRAL, k, s.IN);
+  StorePhasor(c.IResult, c.Pi, model::Q_NEUTRAL, k, s.IN);
 }
 
 }  // namespace calc

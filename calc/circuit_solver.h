@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "model/circuit_data.h"
+
 namespace calc {
 
 // A phasor or an impedance, each part rounded to single precision whenever
@@ -26,11 +28,13 @@ struct SolverState {
   Complex IN;
 };
 
+// The interactive program's working values; the report keeps its own.
 inline SolverState solver;
 
 // The source EMFs and the nominal phase load, from the circuit data.
-void PrepareCircuit();
-// Row k (1..12) of the result tables for LoadFactor(k); angles in degrees.
-void SolveLoadFactor(int16_t k);
+void PrepareCircuit(const model::CircuitData& c, SolverState& s);
+// Row k (1..12) of c's result tables for LoadFactor(k); angles in degrees.
+// Needs PrepareCircuit to have run on the same c and s.
+void SolveLoadFactor(model::CircuitData& c, SolverState& s, int16_t k);
 
 }  // namespace calc

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "model/circuit_data.h"
-
 namespace calc {
 
 float FNAmod(float a, float b) {
@@ -11,9 +9,9 @@ float FNAmod(float a, float b) {
   return static_cast<float>(std::sqrt(x * x + y * y));
 }
 
-float FNAarg(float x, float y) {
+float FNAarg(float x, float y, float circuit_pi) {
   const double re = x, im = y;
-  const double pi = model::circuit.Pi;
+  const double pi = circuit_pi;
   // Each rule that holds replaces what the earlier ones gave; the order
   // matters for the last two.
   double r = 0;

@@ -9,8 +9,9 @@ namespace calc {
 // |a + jb|
 float FNAmod(float a, float b);
 // The angle of x + jy in radians; short phasors and those within about
-// 0.57 degrees of the positive real axis get exactly 0.
-float FNAarg(float x, float y);
+// 0.57 degrees of the positive real axis get exactly 0; `circuit_pi` is the
+// Pi of the circuit being solved.
+float FNAarg(float x, float y, float circuit_pi);
 // (a + jb)(c + jd)
 float FNCmulRe(float a, float b, float c, float d);
 float FNCmulIm(float a, float b, float c, float d);

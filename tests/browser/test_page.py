@@ -11,23 +11,16 @@ drive the browser with.
 """
 
 import os
-import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-
-from screens import ABOUT_CELLS, CREDIT_LINE, SOURCE_STATUS, glyph, golden  # noqa: E402
-from page import (Browser, Keys, Server, golden_differences, read_screen,  # noqa: E402
-                  screen_differences)
+from page import Browser, Keys, Server, golden_differences, read_screen, screen_differences
+from testkit.programs import REPORT, WORKED_EXAMPLE, run
+from testkit.screens import ABOUT_CELLS, CREDIT_LINE, SOURCE_STATUS, glyph, golden
 
 SITE = os.environ.get("THREEPHASE_SITE", "")
 PROBE = os.environ.get("THREEPHASE_PROBE", "")
-REPORT = os.environ.get("THREEPHASE_REPORT", "")
 
 
 # Everything the page asks of the browser's timers, counted from before the
@@ -482,12 +475,10 @@ class Downloads(PageTest):
         self.assertTrue(downloads.is_displayed())
 
         with tempfile.TemporaryDirectory() as plots:
-            csv = subprocess.run([REPORT, "--emf", "100", "--line", "1,1", "--neutral", "2,1",
-                                  "--z1", "10,0,0,0", "--format", "csv", "--plots", plots,
-                                  "--beta", "all"], check=True, capture_output=True).stdout
-            csv_ru = subprocess.run([REPORT, "--emf", "100", "--line", "1,1", "--neutral", "2,1",
-                                     "--z1", "10,0,0,0", "--format", "csv", "--csv-style", "ru"],
-                                    check=True, capture_output=True).stdout
+            csv = run([REPORT, *WORKED_EXAMPLE, "--format", "csv", "--plots", plots, "--beta", "all"],
+                      check=True).stdout
+            csv_ru = run([REPORT, *WORKED_EXAMPLE, "--format", "csv", "--csv-style", "ru"],
+                         check=True).stdout
             want = {"threephase.csv": csv, "threephase-ru.csv": csv_ru}
             for name in os.listdir(plots):
                 with open(os.path.join(plots, name), "rb") as f:
@@ -526,9 +517,8 @@ class Downloads(PageTest):
 
     def test_the_files_follow_the_inputs_not_the_last_results(self):
         def report_csv(emf):
-            return subprocess.run([REPORT, "--emf", emf, "--line", "1,1", "--neutral", "2,1",
-                                   "--z1", "10,0,0,0", "--format", "csv"], check=True,
-                                  capture_output=True).stdout.decode()
+            return run([REPORT, "--emf", emf, "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0",
+                        "--format", "csv"], check=True).stdout.decode()
 
         self.enter_worked_example()
         self.press(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "calc/complex_functions.h"
-#include "model/circuit_data.h"
 
 namespace {
 
@@ -19,6 +18,8 @@ constexpr double kPi = std::numbers::pi;
 // Pi is held as the float nearest 3.1415926, 1.5e-7 below pi; angles built
 // from it are compared with this slack.
 constexpr double kAngleSlack = 3e-7;
+// The Pi the program sets in its circuit data.
+constexpr float kProgramPi = 3.1415926f;
 
 struct Case {
   const char* what;
@@ -30,6 +31,7 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 const float kTwoToMinus12 = std::ldexp(1.0f, -12);
+const float kAbove001 = std::nextafter(0.01f, 1.0f);
 
 const Case kCases[] = {
     {"FNAmod(3, 4)", [] { return FNAmod(3, 4); }, 5, 0},
@@ -52,36 +54,45 @@ const Case kCases[] = {
     {"FNCdivRe(2e22, 0, 1e22, 0): the divisor's square is beyond float",
      [] { return FNCdivRe(2e22f, 0, 1e22f, 0); }, 2, 0},
     {"FNCdivIm(0, 1e22, 1e22, 1e22)", [] { return FNCdivIm(0, 1e22f, 1e22f, 1e22f); }, 0.5, 0},
-    {"FNAarg(0, 0): no rule, r stays 0", [] { return FNAarg(0, 0); }, 0, 0},
-    {"FNAarg(0, 2): rule 5", [] { return FNAarg(0, 2); }, kPi / 2, kAngleSlack},
-    {"FNAarg(0, -2): rule 6", [] { return FNAarg(0, -2); }, -kPi / 2, kAngleSlack},
-    {"FNAarg(-1, 1): rule 2", [] { return FNAarg(-1, 1); }, 3 * kPi / 4, kAngleSlack},
-    {"FNAarg(-1, -1): rule 3", [] { return FNAarg(-1, -1); }, -3 * kPi / 4, kAngleSlack},
-    {"FNAarg(-5, 0): rule 4", [] { return FNAarg(-5, 0); }, kPi, kAngleSlack},
-    {"FNAarg(-1, 0.005): rule 8 needs a positive real part", [] { return FNAarg(-1, 0.005f); },
-     kPi + std::atan(-0.005), kAngleSlack},
-    {"FNAarg(-1, -0.005)", [] { return FNAarg(-1, -0.005f); }, std::atan(0.005) - kPi, kAngleSlack},
-    {"FNAarg(1, 0.005): rule 8", [] { return FNAarg(1, 0.005f); }, 0, 0},
-    {"FNAarg(1, -0.005): rule 8", [] { return FNAarg(1, -0.005f); }, 0, 0},
+    {"FNAarg(0, 0): no rule, r stays 0", [] { return FNAarg(0, 0, kProgramPi); }, 0, 0},
+    {"FNAarg(0, 2): rule 5", [] { return FNAarg(0, 2, kProgramPi); }, kPi / 2, kAngleSlack},
+    {"FNAarg(0, -2): rule 6", [] { return FNAarg(0, -2, kProgramPi); }, -kPi / 2, kAngleSlack},
+    {"FNAarg(-1, 1): rule 2", [] { return FNAarg(-1, 1, kProgramPi); }, 3 * kPi / 4, kAngleSlack},
+    {"FNAarg(-1, -1): rule 3", [] { return FNAarg(-1, -1, kProgramPi); }, -3 * kPi / 4,
+     kAngleSlack},
+    {"FNAarg(-5, 0): rule 4", [] { return FNAarg(-5, 0, kProgramPi); }, kPi, kAngleSlack},
+    {"FNAarg(-1, 0.005): rule 8 needs a positive real part",
+     [] { return FNAarg(-1, 0.005f, kProgramPi); }, kPi + std::atan(-0.005), kAngleSlack},
+    {"FNAarg(-1, -0.005)", [] { return FNAarg(-1, -0.005f, kProgramPi); }, std::atan(0.005) - kPi,
+     kAngleSlack},
+    {"FNAarg(1, 0.005): rule 8", [] { return FNAarg(1, 0.005f, kProgramPi); }, 0, 0},
+    {"FNAarg(1, -0.005): rule 8", [] { return FNAarg(1, -0.005f, kProgramPi); }, 0, 0},
     // 1 / 100 is 0.01 itself: rule 8 is strict and leaves the angle.
-    {"FNAarg(100, 1): at rule 8's bound, rule 1", [] { return FNAarg(100, 1); }, std::atan(0.01),
+    {"FNAarg(100, 1): at rule 8's bound, rule 1", [] { return FNAarg(100, 1, kProgramPi); },
+     std::atan(0.01), 1e-7},
+    {"FNAarg(1, 0.02): rule 1", [] { return FNAarg(1, 0.02f, kProgramPi); }, std::atan(0.02), 1e-7},
+    {"FNAarg(3, 4): rule 1", [] { return FNAarg(3, 4, kProgramPi); }, std::atan2(4, 3), 1e-7},
+    {"FNAarg(0.005, -0.003): rule 7", [] { return FNAarg(0.005f, -0.003f, kProgramPi); }, 0, 0},
+    {"FNAarg(-0.005, 0): rule 7 after rule 4", [] { return FNAarg(-0.005f, 0, kProgramPi); }, 0, 0},
+    {"FNAarg(0, 0.009): rule 7 after rule 5", [] { return FNAarg(0, 0.009f, kProgramPi); }, 0, 0},
+    {"FNAarg(-0.009, -0.009): rule 7 after rule 3",
+     [] { return FNAarg(-0.009f, -0.009f, kProgramPi); }, 0, 0},
+    // The float nearest 0.01 lies just below it, the next one up above it:
+    // rule 7's bound, compared in double.
+    {"FNAarg(0.01f, 0.01f): rule 7 at its bound", [] { return FNAarg(0.01f, 0.01f, kProgramPi); },
+     0, 0},
+    {"FNAarg just above 0.01: rule 1", [] { return FNAarg(kAbove001, kAbove001, kProgramPi); },
+     kPi / 4, 1e-7},
+    {"FNAarg(0.01f, just above 0.01): one part short is not enough",
+     [] { return FNAarg(0.01f, kAbove001, kProgramPi); }, std::atan(double{kAbove001} / 0.01f),
      1e-7},
-    {"FNAarg(1, 0.02): rule 1", [] { return FNAarg(1, 0.02f); }, std::atan(0.02), 1e-7},
-    {"FNAarg(3, 4): rule 1", [] { return FNAarg(3, 4); }, std::atan2(4, 3), 1e-7},
-    {"FNAarg(0.005, -0.003): rule 7", [] { return FNAarg(0.005f, -0.003f); }, 0, 0},
-    {"FNAarg(-0.005, 0): rule 7 after rule 4", [] { return FNAarg(-0.005f, 0); }, 0, 0},
-    {"FNAarg(0, 0.009): rule 7 after rule 5", [] { return FNAarg(0, 0.009f); }, 0, 0},
-    {"FNAarg(-0.009, -0.009): rule 7 after rule 3", [] { return FNAarg(-0.009f, -0.009f); }, 0, 0},
     {"FNAarg(0.005, 0.02): short real part alone does not snap",
-     [] { return FNAarg(0.005f, 0.02f); }, std::atan(4.0), 1e-7},
-    {"FNAarg(-0.02, 0.005): rule 2, not short", [] { return FNAarg(-0.02f, 0.005f); },
+     [] { return FNAarg(0.005f, 0.02f, kProgramPi); }, std::atan(4.0), 1e-7},
+    {"FNAarg(-0.02, 0.005): rule 2, not short", [] { return FNAarg(-0.02f, 0.005f, kProgramPi); },
      kPi + std::atan(-0.25), kAngleSlack},
 };
 
-class ComplexFunctions : public ::testing::TestWithParam<Case> {
- protected:
-  void SetUp() override { model::circuit.Pi = 3.1415926f; }
-};
+class ComplexFunctions : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ComplexFunctions, Edge) {
   const Case& c = GetParam();
@@ -95,18 +106,16 @@ TEST_P(ComplexFunctions, Edge) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ComplexFunctions, ::testing::ValuesIn(kCases));
 
-// The argument uses the program's own Pi, not a library constant.
-TEST(ComplexFunctionsPi, FNAargReadsPi) {
-  model::circuit.Pi = 3;
-  EXPECT_EQ(FNAarg(-5, 0), 3.0f);
-  EXPECT_EQ(FNAarg(0, 2), 1.5f);
-  EXPECT_EQ(FNAarg(0, -2), -1.5f);
-  EXPECT_FLOAT_EQ(FNAarg(-1, 1), static_cast<float>(3 - kPi / 4));
-  model::circuit.Pi = 3.1415926f;
+// The argument uses the Pi it is given, not a library constant.
+TEST(ComplexFunctionsPi, FNAargUsesTheCircuitsPi) {
+  EXPECT_EQ(FNAarg(-5, 0, 3), 3.0f);
+  EXPECT_EQ(FNAarg(0, 2, 3), 1.5f);
+  EXPECT_EQ(FNAarg(0, -2, 3), -1.5f);
+  EXPECT_FLOAT_EQ(FNAarg(-1, 1, 3), static_cast<float>(3 - kPi / 4));
   // The two half turns of the negative real axis: +Pi exactly, and -Pi
   // only through rounding just below the axis.
-  EXPECT_EQ(FNAarg(-5, 0), 3.1415926f);
-  EXPECT_EQ(FNAarg(-5, -1e-30f), -3.1415926f);
+  EXPECT_EQ(FNAarg(-5, 0, kProgramPi), kProgramPi);
+  EXPECT_EQ(FNAarg(-5, -1e-30f, kProgramPi), -kProgramPi);
 }
 
 }  // namespace

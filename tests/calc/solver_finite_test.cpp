@@ -85,13 +85,13 @@ TEST(SolverFinite, EveryCornerOfTheInputSpace) {
         if (z1 == Elements{} && z2 == Elements{}) continue;  // refused by the load form
         SetCircuit(&circuit.Z1R, &circuit.Z1Xc, &circuit.Z1XL, &circuit.Z1Rint, z1);
         SetCircuit(&circuit.Z2R, &circuit.Z2Xc, &circuit.Z2XL, &circuit.Z2Rint, z2);
-        calc::PrepareCircuit();
+        calc::PrepareCircuit(circuit, calc::solver);
         ++circuits;
         const auto& sv = calc::solver;
         ASSERT_TRUE(std::isfinite(sv.Zp.re) && std::isfinite(sv.Zp.im));
         ASSERT_GE(sv.Zp.re, 0) << "source mask " << mask;
         for (int16_t k = 1; k <= 12; ++k) {
-          calc::SolveLoadFactor(k);
+          calc::SolveLoadFactor(circuit, calc::solver, k);
           ASSERT_GT(sv.ZA.re, 0);
           const std::string problem = RowProblem(k, largest);
           ASSERT_EQ(problem, "") << "source mask " << mask << " Z1 " << z1[0] << "/" << z1[1] << "/"

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "report/circuit_check.h"
-#include "report/circuit_input.h"
-#include "report/report_output.h"
+#include "report/cli/circuit_input.h"
+#include "report/core/circuit.h"
+#include "report/core/solution.h"
+#include "report/core/tables.h"
 
 namespace {
 

@@ -19,12 +19,14 @@ import time
 import unittest
 from html.parser import HTMLParser
 
-REPORT = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ.get("THREEPHASE_REPORT", "")
+from testkit import programs
+
+REPORT = sys.argv.pop(1) if len(sys.argv) > 1 else programs.REPORT
 # A library preloaded into the program to make fchmod fail, or to send a
 # signal while a temporary file is there (tests/preload).
 SHIM = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ.get("THREEPHASE_FCHMOD_SHIM", "")
 
-CIRCUIT = ["--emf", "100", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"]
+CIRCUIT = programs.WORKED_EXAMPLE
 OTHER = ["--emf", "220", "--line", "0.5,2", "--neutral", "3,0.4", "--z1", "20,10,30,2", "--z2", "0,40,0,0"]
 
 
@@ -34,9 +36,7 @@ def read(path):
 
 
 def run(*args, **kw):
-    kw.setdefault("stdout", subprocess.PIPE)
-    kw.setdefault("stderr", subprocess.PIPE)
-    return subprocess.run([REPORT, *args], stdin=subprocess.DEVNULL, timeout=120, **kw)
+    return programs.run([REPORT, *args], timeout=120, **kw)
 
 
 def shimmed(**settings):

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -9,9 +10,11 @@
 
 #include "calc/circuit_solver.h"
 #include "model/circuit_data.h"
+#include "model/circuit_rules.h"
 #include "platform/display.h"
-#include "report/report_options.h"
-#include "report/report_output.h"
+#include "report/cli/options.h"
+#include "report/core/solution.h"
+#include "report/core/tables.h"
 #include "results/results_module.h"
 #include "shell/main_loop.h"
 #include "tests/support/session.h"
@@ -25,6 +28,17 @@ std::vector<std::string> Split(const std::string& s) {
   std::istringstream in(s);
   for (std::string w; in >> w;) out.push_back(w);
   return out;
+}
+
+// The circuit solved as the results screen solves it: on the program-wide
+// data and solver state.
+const model::CircuitData& SolvedOnTheScreensState(const report::Circuit& circuit) {
+  ResetProgram();
+  model::SetCircuitConstants(model::circuit);
+  report::ApplyToCircuit(circuit, model::circuit);
+  calc::PrepareCircuit(model::circuit, calc::solver);
+  for (int16_t k = 1; k <= 12; ++k) calc::SolveLoadFactor(model::circuit, calc::solver, k);
+  return model::circuit;
 }
 
 struct Refusal {
@@ -107,11 +121,11 @@ TEST(ReportArguments, AbsentBranchAndBetaList) {
       error);
   ASSERT_TRUE(o) << error.message;
   EXPECT_EQ(o->beta_rows, (std::vector<int>{1, 2, 12}));
-  Session s;
-  report::ApplyToCircuit(o->circuit);
-  EXPECT_EQ(model::circuit.Z1R, model::ABSENT_BRANCH_R);
-  EXPECT_EQ(model::circuit.Z2R, 0);
-  EXPECT_EQ(model::circuit.Z2Xc, 40);
+  model::CircuitData c;
+  report::ApplyToCircuit(o->circuit, c);
+  EXPECT_EQ(c.Z1R, model::ABSENT_BRANCH_R);
+  EXPECT_EQ(c.Z2R, 0);
+  EXPECT_EQ(c.Z2Xc, 40);
 }
 
 TEST(Report, TextTablesShowTheScreensNumbers) {
@@ -139,7 +153,7 @@ TEST(Report, TextTablesShowTheScreensNumbers) {
     {
       Session s;
       s.start_up();
-      report::ApplyToCircuit(o->circuit);
+      report::ApplyToCircuit(o->circuit, model::circuit);
       static const char* titles[4] = {" Фаза А ", " Фаза B ", " Фаза C ", "Нейтраль"};
       // Each page as it shows last: after the pages on either side of it.
       s.keys().on_wait = [&screen, &places] {
@@ -187,6 +201,7 @@ TEST(Report, CsvHoldsTheProgramsSinglePrecisionResults) {
       report::ParseArguments(Split("--emf 100 --line 1,1 --neutral 2,1 --z1 10,0,0,0"), error);
   ASSERT_TRUE(o);
   const auto s = report::Solve(o->circuit);
+  const model::CircuitData& screen = SolvedOnTheScreensState(o->circuit);
   const std::string csv = report::CsvTable(s);
   std::istringstream in(csv);
   std::string header;
@@ -203,10 +218,10 @@ TEST(Report, CsvHoldsTheProgramsSinglePrecisionResults) {
     for (std::string f; std::getline(fields, f, ',');) v.push_back(std::stof(f));
     ASSERT_EQ(v.size(), 17u);
     const int k = rows + 1;
-    EXPECT_EQ(v[0], model::circuit.LoadFactor[k]);
+    EXPECT_EQ(v[0], screen.LoadFactor[k]);
     for (int q = 1; q <= 8; ++q) {
-      EXPECT_EQ(v[static_cast<size_t>(q)], model::circuit.UResult[q][k]);  // exactly the float
-      EXPECT_EQ(v[static_cast<size_t>(8 + q)], model::circuit.IResult[q][k]);
+      EXPECT_EQ(v[static_cast<size_t>(q)], screen.UResult[q][k]);  // exactly the float
+      EXPECT_EQ(v[static_cast<size_t>(8 + q)], screen.IResult[q][k]);
     }
   }
   EXPECT_EQ(rows, 12);
@@ -250,7 +265,7 @@ TEST(Report, EveryJsonFieldIsTheProgramsOwnNumber) {
     const auto o = report::ParseArguments(Split(c), error);
     ASSERT_TRUE(o) << error.message;
     const auto j = nlohmann::json::parse(report::JsonReport(o->circuit, report::Solve(o->circuit)));
-    const auto& circuit = model::circuit;
+    const model::CircuitData& circuit = SolvedOnTheScreensState(o->circuit);
     const auto& in = j.at("inputs");
     EXPECT_EQ(in.at("emf_V").get<float>(), circuit.SourceEmf) << c;
     EXPECT_EQ(in.at("line_ohm").at("X").get<float>(), circuit.LineX) << c;
@@ -278,6 +293,33 @@ TEST(Report, EveryJsonFieldIsTheProgramsOwnNumber) {
       EXPECT_EQ(row.size(), 18u) << "beta, ZA and the sixteen quantities";
     }
   }
+}
+
+template <typename T>
+bool SameBytes(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The report solves on data of its own: the screens' circuit and solver
+// state, holding another circuit's results, neither change nor steer it.
+TEST(Report, SolvingLeavesTheProgramWideStateAsItWas) {
+  report::ParseError error;
+  const auto screens = report::ParseArguments(
+      Split("--emf 220 --line 0.5,2 --neutral 3,0.4 --z1 20,10,30,2 --z2 0,40,0,0"), error);
+  const auto other =
+      report::ParseArguments(Split("--emf 100 --line 1,1 --neutral 2,1 --z1 10,0,0,0"), error);
+  ASSERT_TRUE(screens && other);
+  ResetProgram();
+  const std::string fresh = report::JsonReport(other->circuit, report::Solve(other->circuit));
+
+  SolvedOnTheScreensState(screens->circuit);
+  model::circuit.Pi = 3;  // a solve that read it would turn its angles
+  const model::CircuitData circuit_before = model::circuit;
+  const calc::SolverState solver_before = calc::solver;
+  const std::string beside = report::JsonReport(other->circuit, report::Solve(other->circuit));
+  EXPECT_TRUE(SameBytes(model::circuit, circuit_before));
+  EXPECT_TRUE(SameBytes(calc::solver, solver_before));
+  EXPECT_EQ(beside, fresh);
 }
 
 TEST(Report, RussianCsvHasTheSameNumbersWithACommaAndSemicolons) {

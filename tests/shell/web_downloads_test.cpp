@@ -127,7 +127,7 @@ TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
   Session s;
   s.start_up();
   EnterWorkedExample();
-  const auto files = shell::ReportDownloads(shell::ReportCircuitOf(circuit));
+  const auto files = shell::ReportDownloads(report::CircuitOf(circuit));
   std::vector<std::string> names;
   for (const auto& f : files) names.push_back(f.name);
   std::vector<std::string> want = {"threephase.csv", "threephase-ru.csv", "curves-voltages.svg",
@@ -149,10 +149,9 @@ TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
   }
 }
 
-// Made while the about window waits over the results: the report solves in
-// the program-wide circuit data, which must come back as it was, and
-// nothing else of the running program may change (F5 stays off while
-// about is open).
+// Made while the about window waits over the results: the report solves on
+// data of its own, and nothing of the running program may change (F5 stays
+// off while about is open).
 TEST(WebDownloads, MakingThemLeavesTheRunningProgramAsItWas) {
   ResultsSession s;
   s.start_up();
@@ -165,7 +164,7 @@ TEST(WebDownloads, MakingThemLeavesTheRunningProgramAsItWas) {
     const auto screen_before = Snapshot();
     const auto windows_before = screen::win.WinCount;
     const auto saved_before = screen::win.WinSaveBuf;
-    shell::ReportDownloads(shell::ReportCircuitOf(circuit));
+    shell::ReportDownloads(report::CircuitOf(circuit));
     made = true;
     auto inputs = [](const model::CircuitData& c) {
       return std::tie(c.SourceEmf, c.LineR, c.LineX, c.NeutralR, c.NeutralX, c.Z1R, c.Z1Xc, c.Z1XL,

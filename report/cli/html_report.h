@@ -1,0 +1,26 @@
+// One self-contained, printable HTML file: the circuit, the four tables,
+// the curves and the vector diagrams.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report/core/circuit.h"
+#include "report/core/pictures.h"
+#include "report/core/solution.h"
+
+namespace report {
+
+// `beta_rows` are the load-factor indices whose diagrams it shows, and
+// `pictures` what Pictures(s, beta_rows) built for them; `title` names the
+// variant or the run. Pictures are inline SVG, nothing is fetched, and the
+// print styles keep every table and picture whole on an A4 page.
+std::string HtmlReport(const Circuit& circuit, const Solution& s, const std::vector<int>& beta_rows,
+                       const std::string& title, const std::vector<NamedSvg>& pictures);
+
+// An SVG document as an element of an HTML page: without its XML
+// declaration, and with its ids (and what refers to them) prefixed, so
+// that several drawings on one page keep theirs apart.
+std::string InlineSvg(const std::string& svg, const std::string& id_prefix);
+
+}  // namespace report
