@@ -1,6 +1,7 @@
 #include "report/cli/html_report.h"
 
 #include "model/circuit_data.h"
+#include "report/core/balance.h"
 #include "report/core/number_text.h"
 #include "report/core/plot_style.h"
 #include "report/core/tables.h"
@@ -93,6 +94,20 @@ std::string PageTable(const Solution& s, int page) {
   return t + "</table>\n";
 }
 
+std::string BalanceTable(const Solution& s) {
+  std::string t = "<table class=\"balance\"><caption>" + Escape(kBalanceTitle) + "</caption>\n";
+  const auto heads = BalanceHeads();
+  t += Row(std::vector<std::string>(heads.begin(), heads.end()), "th");
+  for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
+    std::string row = "<tr>";
+    for (const auto& cell : BalanceRow(s, k)) row += "<td>" + Escape(cell) + "</td>";
+    t += row + "</tr>\n";
+  }
+  return t +
+         "</table>\n<p>Pист + jQист = Σ E·I*; Pпотр + jQпотр = Σ |I|²·(Zл + Z) + |IN|²·ZN; "
+         "δS — относительная разность полных мощностей.</p>\n";
+}
+
 std::string Figure(const std::string& svg, const std::string& id, const std::string& css_class) {
   return "<figure class=\"" + css_class + "\" id=\"" + id + "\">\n" + InlineSvg(svg, id) +
          "</figure>\n";
@@ -130,7 +145,8 @@ std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<in
   h += "<div class=\"pages\">\n" + PageTable(s, 0) + PageTable(s, 1) + "</div>\n</section>\n";
   h += "<section class=\"tables\">\n<div class=\"pages\">\n" + PageTable(s, 2) + PageTable(s, 3) +
        "</div>\n<p>Углы ψ отсчитываются от ЭДС фазы A; угол вектора короче 0,01 показан как "
-       "0.</p>\n</section>\n";
+       "0.</p>\n" +
+       BalanceTable(s) + "</section>\n";
   h += "<section class=\"curves\">\n<h2>Зависимости от коэффициента загрузки β</h2>\n";
   h += figure(0, "curve");
   h += figure(1, "curve");

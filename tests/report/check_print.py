@@ -107,7 +107,8 @@ def check(name, circuit, work):
         return found[0]
 
     tables = tables_of(subprocess.run([REPORT, *circuit], capture_output=True, text=True).stdout)
-    if len(tables) != 4:
+    # The four pages of the screen, then the power balance.
+    if len(tables) != 5:
         fail(f"{name}: {len(tables)} tables in the text output")
     for title, rows in tables.items():
         p = page_with(title)

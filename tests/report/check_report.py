@@ -144,9 +144,10 @@ class Formats(Scratch):
         self.assertEqual(len(a), 13)
         self.assertEqual(len(b), 13)
         self.assertEqual(b[0][:2], ["β", "UA, В"])
-        self.assertEqual(b[0][-2:], ["IN, А", "ψ IN, °"])
+        self.assertEqual(b[0][15:17], ["IN, А", "ψ IN, °"])
+        self.assertEqual(b[0][17:], ["Pист, Вт", "Qист, вар", "Pпотр, Вт", "Qпотр, вар", "δS баланса"])
         for ra, rb in zip(a[1:], b[1:]):
-            self.assertEqual(len(rb), 17)
+            self.assertEqual(len(rb), 22)
             self.assertEqual([float(v) for v in ra], [float(v.replace(",", ".")) for v in rb])
 
     def test_json_reads_back_as_the_same_run(self):
