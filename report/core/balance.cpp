@@ -65,7 +65,7 @@ std::array<std::string, 6> BalanceHeads() {
 std::array<std::string, 6> BalanceRow(const Solution& s, int k) {
   const PowerBalance b = BalanceOf(s, k);
   return {PageRow(s, 0, k)[0], Power(b.sources_P), Power(b.sources_Q),
-          Power(b.loads_P),     Power(b.loads_Q),   Relative(b.relative_difference)};
+          Power(b.loads_P),    Power(b.loads_Q),   Relative(b.relative_difference)};
 }
 
 std::string BalanceText(const Solution& s) {
@@ -104,8 +104,8 @@ std::string BalanceCsvFields(const Solution& s, int k, bool ru, char separator) 
 std::string BalanceJsonMember(const Solution& s, int k) {
   const PowerBalance b = BalanceOf(s, k);
   return ", \"power_balance\": {\"sources_P_W\": " + PowerText(b.sources_P) +
-         ", \"sources_Q_var\": " + PowerText(b.sources_Q) + ", \"loads_P_W\": " +
-         PowerText(b.loads_P) + ", \"loads_Q_var\": " + PowerText(b.loads_Q) +
+         ", \"sources_Q_var\": " + PowerText(b.sources_Q) +
+         ", \"loads_P_W\": " + PowerText(b.loads_P) + ", \"loads_Q_var\": " + PowerText(b.loads_Q) +
          ", \"relative_difference\": " + PowerText(b.relative_difference) + "}";
 }
 

@@ -39,7 +39,9 @@ report::Circuit RandomCircuit(std::mt19937& gen) {
 }
 
 calc_reference::Circuit Reference(const report::Circuit& c) {
-  auto d = [](const std::array<float, 4>& z) { return std::array<double, 4>{z[0], z[1], z[2], z[3]}; };
+  auto d = [](const std::array<float, 4>& z) {
+    return std::array<double, 4>{z[0], z[1], z[2], z[3]};
+  };
   return {c.emf, c.line[0], c.line[1], c.neutral[0], c.neutral[1], d(c.z1), d(c.z2)};
 }
 
@@ -63,9 +65,9 @@ TEST(PowerBalance, ClosesForRandomCircuits) {
       ASSERT_LT(b.relative_difference, kBalanceLimit) << "circuit " << n << " row " << k;
       // The sources' power of the double nodal solution.
       const auto p = calc_reference::Solve(ref, model::LOAD_FACTORS[static_cast<size_t>(k - 1)]);
-      const std::array<calc_reference::Cx, 3> e = {
-          calc_reference::Cx(ref.emf, 0), std::polar(ref.emf, -2 * std::numbers::pi / 3),
-          std::polar(ref.emf, 2 * std::numbers::pi / 3)};
+      const std::array<calc_reference::Cx, 3> e = {calc_reference::Cx(ref.emf, 0),
+                                                   std::polar(ref.emf, -2 * std::numbers::pi / 3),
+                                                   std::polar(ref.emf, 2 * std::numbers::pi / 3)};
       calc_reference::Cx sources = 0;
       for (size_t q = 0; q < 3; ++q) sources += e[q] * std::conj(p.i[q]);
       const double size = std::abs(sources);
@@ -73,8 +75,8 @@ TEST(PowerBalance, ClosesForRandomCircuits) {
       EXPECT_NEAR(b.sources_Q, sources.imag(), 1e-4 * size) << "circuit " << n << " row " << k;
     }
   }
-  std::printf("power balance: worst relative difference %.2e over %d rows of 300 circuits\n",
-              worst, rows);
+  std::printf("power balance: worst relative difference %.2e over %d rows of 300 circuits\n", worst,
+              rows);
 }
 
 // The worked example by hand: a resistive load, so the sources give only

@@ -150,6 +150,17 @@ class Formats(Scratch):
             self.assertEqual(len(rb), 22)
             self.assertEqual([float(v) for v in ra], [float(v.replace(",", ".")) for v in rb])
 
+    def test_working_of_the_worked_example(self):
+        fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures",
+                               "working-worked-example.txt")
+        got = run(*CIRCUIT, "--working")
+        self.assertEqual(got.returncode, 0, got.stderr)
+        self.assertEqual(got.stdout.decode("utf-8"), read(fixture).decode("utf-8"))
+        # The one --beta given; the tables are not printed beside it.
+        ten = run(*CIRCUIT, "--working", "--beta", "10").stdout.decode("utf-8")
+        self.assertTrue(ten.startswith("Ход решения, β = 10\n"), ten[:80])
+        self.assertNotIn("Фаза A", ten)
+
     def test_json_reads_back_as_the_same_run(self):
         first = run(*OTHER, "--format", "json")
         self.assertEqual(first.returncode, 0)
