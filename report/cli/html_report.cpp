@@ -5,6 +5,7 @@
 #include "report/core/number_text.h"
 #include "report/core/plot_style.h"
 #include "report/core/tables.h"
+#include "report/core/working.h"
 #include "report/draw/svg.h"
 
 namespace report {
@@ -139,7 +140,8 @@ std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<in
     return Figure(pictures[i].svg, pictures[i].name, css_class);
   };
   std::string h = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n";
-  h += "<title>" + Escape(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+  h += "<title>" + Escape(title) + "</title>\n<style>" + kStyle + WorkingStyle() +
+       "</style>\n</head>\n<body>\n";
   h += "<section class=\"circuit\">\n<h1>" + Escape(title) + "</h1>\n";
   h += InputTable(c) + ImpedanceTable(c, s);
   h += "<div class=\"pages\">\n" + PageTable(s, 0) + PageTable(s, 1) + "</div>\n</section>\n";
@@ -162,6 +164,10 @@ std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<in
     h += figure(2 + 2 * i, "diagram");  // as Pictures() orders them
     h += figure(3 + 2 * i, "diagram");
     h += "</section>\n";
+  }
+  // The working of the same load factors, a page each.
+  for (const int k : beta_rows) {
+    h += "<section class=\"working-page\">\n" + WorkingHtml(c, s, k) + "</section>\n";
   }
   return h + "</body>\n</html>\n";
 }

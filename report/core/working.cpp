@@ -18,7 +18,9 @@ namespace {
 // ---------------------------------------------------------------------
 // Formulas, built once for both the text and the MathML.
 
-Math Raw(const std::string& text, const std::string& ml, int level = 0) { return {text, ml, level}; }
+Math Raw(const std::string& text, const std::string& ml, int level = 0) {
+  return {text, ml, level};
+}
 
 // A symbol with its subscript: Zф, UnN, Xc1.
 Math Sym(const std::string& base, const std::string& sub = {}) {
@@ -27,7 +29,9 @@ Math Sym(const std::string& base, const std::string& sub = {}) {
   return Raw(base + sub, "<msub>" + b + "<mi>" + Escape(sub) + "</mi></msub>");
 }
 
-Math Op(const char* op) { return Raw(std::string(" ") + op + " ", std::string("<mo>") + op + "</mo>"); }
+Math Op(const char* op) {
+  return Raw(std::string(" ") + op + " ", std::string("<mo>") + op + "</mo>");
+}
 
 Math Cat(const std::vector<Math>& parts, int level) {
   Math m;
@@ -139,8 +143,8 @@ Math PolarForm(const Polar& p) {
 
 Math Unit(const Math& m, const std::string& unit) {
   if (unit.empty()) return m;
-  return Raw(m.text + " " + unit, m.ml + "<mspace width=\"0.25em\"/><mtext>" + Escape(unit) +
-                                      "</mtext>", m.level);
+  return Raw(m.text + " " + unit,
+             m.ml + "<mspace width=\"0.25em\"/><mtext>" + Escape(unit) + "</mtext>", m.level);
 }
 
 Polar PolarOf(Phasor z) {
@@ -185,7 +189,8 @@ class StepList {
  public:
   explicit StepList(std::vector<WorkingStep>& out) : out_(out) {}
   void group(const std::string& g) { group_ = g; }
-  WorkingStep& add(const Math& lhs, const Math& formula, const Math& numbers, const std::string& unit) {
+  WorkingStep& add(const Math& lhs, const Math& formula, const Math& numbers,
+                   const std::string& unit) {
     WorkingStep s;
     s.group = group_;
     s.lhs = lhs;
@@ -197,7 +202,7 @@ class StepList {
   }
   // A step whose result is `v`, its polar form computed from it.
   WorkingStep& value(const Math& lhs, const Math& formula, const Math& numbers, Phasor v,
-              const std::string& unit) {
+                     const std::string& unit) {
     WorkingStep& s = add(lhs, formula, numbers, unit);
     s.value = v;
     s.polar = PolarOf(v);
@@ -205,7 +210,7 @@ class StepList {
   }
   // A quantity of the tables, its polar form exactly as they hold it.
   WorkingStep& tabled(const Math& lhs, const Math& formula, const Math& numbers, Phasor v,
-               const std::string& unit, const model::ResultTable& table, int q, int k) {
+                      const std::string& unit, const model::ResultTable& table, int q, int k) {
     WorkingStep& s = value(lhs, formula, numbers, v, unit);
     s.polar = {table[static_cast<size_t>(q)][static_cast<size_t>(k)],
                table[static_cast<size_t>(q + 1)][static_cast<size_t>(k)]};
@@ -224,7 +229,8 @@ const char* const kVolt = "В";
 const char* const kAmpere = "А";
 
 // Z = R + Rвн + tgδ·Xc + j(XL − Xc) of branch `n`, with the values entered.
-void BranchStep(StepList& steps, const char* n, const std::array<float, 4>& z, const calc::Complex& v) {
+void BranchStep(StepList& steps, const char* n, const std::array<float, 4>& z,
+                const calc::Complex& v) {
   const Math lhs = Sym("Z", n);
   if (IsAbsent(z)) {
     steps.add(lhs, {}, {}, kOhm).note = "ветвь отсутствует: все её элементы равны 0, это разрыв";
@@ -237,12 +243,11 @@ void BranchStep(StepList& steps, const char* n, const std::array<float, 4>& z, c
     return Sum({{'+', r}, {'+', rint}, {'+', Prod(tg, xc)}, {'+', im}});
   };
   const Math tg = Raw("tgδ", "<mi>tg</mi><mi>δ</mi>");
-  steps.value(lhs,
-              formula(Sym("R", s), Sym("R", "вн" + s), tg, Sym("X", "c" + s), Sym("X", "L" + s)),
-              formula(Entered(z[0]), Entered(z[3]),
-                      Entered(static_cast<float>(model::CAP_LOSS_TANGENT)), Entered(z[1]),
-                      Entered(z[2])),
-              P(v), kOhm);
+  steps.value(
+      lhs, formula(Sym("R", s), Sym("R", "вн" + s), tg, Sym("X", "c" + s), Sym("X", "L" + s)),
+      formula(Entered(z[0]), Entered(z[3]), Entered(static_cast<float>(model::CAP_LOSS_TANGENT)),
+              Entered(z[1]), Entered(z[2])),
+      P(v), kOhm);
 }
 
 }  // namespace
@@ -277,8 +282,8 @@ std::vector<WorkingStep> WorkingSteps(const Circuit& circuit, const Solution& s,
     steps.add(za, Frac(zf, beta), {}, kOhm).note =
         "β → 0 (в программе 1e-10): фаза A разомкнута, ZA → ∞";
   } else {
-    steps.value(za, Frac(zf, beta),
-                Frac(A(st.Zp), Entered(s.beta[static_cast<size_t>(k)])), P(za_load), kOhm);
+    steps.value(za, Frac(zf, beta), Frac(A(st.Zp), Entered(s.beta[static_cast<size_t>(k)])),
+                P(za_load), kOhm);
   }
   steps.value(Equals(zb, zc), zf, {}, P(st.Zp), kOhm);
 
@@ -294,8 +299,9 @@ std::vector<WorkingStep> WorkingSteps(const Circuit& circuit, const Solution& s,
     steps.add(ya, Frac(one, Plus(zl, za)), {}, kSiemens).note =
         "фаза A разомкнута: YA = 0; " + std::string(kKept);
   } else {
-    steps.value(ya, Frac(one, Plus(zl, za)), Frac(one, Plus(A(st.Zline), A(za_load))), P(y_a),
-                kSiemens)
+    steps
+        .value(ya, Frac(one, Plus(zl, za)), Frac(one, Plus(A(st.Zline), A(za_load))), P(y_a),
+               kSiemens)
         .note = kKept;
   }
   steps.value(Equals(yb, yc), Frac(one, Plus(zl, zb)), Frac(one, Plus(A(st.Zline), A(st.Zp))),
@@ -307,9 +313,10 @@ std::vector<WorkingStep> WorkingSteps(const Circuit& circuit, const Solution& s,
   const Math emf = Entered(circuit.emf);
   // E·e^(∓j120°)
   auto turn = [](const Math& m, bool back) {
-    return Cat({Tight(m, 0), Raw(std::string("·e^(") + (back ? "−" : "") + "j120°)",
-                                 std::string("<msup><mi>e</mi><mrow>") + (back ? "<mo>−</mo>" : "") +
-                                     "<mi>j</mi><mn>120</mn><mo>°</mo></mrow></msup>")},
+    return Cat({Tight(m, 0),
+                Raw(std::string("·e^(") + (back ? "−" : "") + "j120°)",
+                    std::string("<mo>·</mo><msup><mi>e</mi><mrow>") + (back ? "<mo>−</mo>" : "") +
+                        "<mi>j</mi><mn>120</mn><mo>°</mo></mrow></msup>")},
                1);
   };
   steps.value(ea, e, {}, P(st.EA), kVolt);
@@ -363,10 +370,10 @@ std::vector<WorkingStep> WorkingSteps(const Circuit& circuit, const Solution& s,
     steps.tabled(ua, Prod(ia, za), Prod(A(st.IA), A(za_load)), P(st.UA), kVolt, s.U,
                  model::Q_PHASE_A, k);
   }
-  steps.tabled(ub, Prod(ib, zb), Prod(A(st.IB), A(st.Zp)), P(st.UB), kVolt, s.U,
-               model::Q_PHASE_B, k);
-  steps.tabled(uc, Prod(ic, zc), Prod(A(st.IC), A(st.Zp)), P(st.UC), kVolt, s.U,
-               model::Q_PHASE_C, k);
+  steps.tabled(ub, Prod(ib, zb), Prod(A(st.IB), A(st.Zp)), P(st.UB), kVolt, s.U, model::Q_PHASE_B,
+               k);
+  steps.tabled(uc, Prod(ic, zc), Prod(A(st.IC), A(st.Zp)), P(st.UC), kVolt, s.U, model::Q_PHASE_C,
+               k);
 
   steps.group("Ток нейтрального провода и проверка");
   const calc::Complex in_wire = Times(st.UnN, y_n);
@@ -380,10 +387,11 @@ std::vector<WorkingStep> WorkingSteps(const Circuit& circuit, const Solution& s,
   sum_n.insert(sum_n.end(), {{'+', A(st.IB)}, {'+', A(st.IC)}});
   const double gap = std::abs(P(st.IN) - P(in_wire));
   const double size = std::max({std::abs(P(st.IA)), std::abs(P(st.IB)), std::abs(P(st.IC))});
-  WorkingStep& check = steps.tabled(Sum(sum_f), {}, Sum(sum_n), P(st.IN), kAmpere, s.I,
-                             model::Q_NEUTRAL, k);
+  WorkingStep& check =
+      steps.tabled(Sum(sum_f), {}, Sum(sum_n), P(st.IN), kAmpere, s.I, model::Q_NEUTRAL, k);
   check.note = "= IN: расхождение с UnN·YN " + Number(gap).text + " А" +
-               (size > 0 ? " (" + Number(gap / size).text + " от наибольшего линейного тока)" : std::string()) +
+               (size > 0 ? " (" + Number(gap / size).text + " от наибольшего линейного тока)"
+                         : std::string()) +
                "; в таблицах IN — сумма линейных токов";
 
   steps.group("Баланс мощностей");
@@ -392,21 +400,21 @@ std::vector<WorkingStep> WorkingSteps(const Circuit& circuit, const Solution& s,
     return Raw(m.text + "*", "<msup>" + m.ml + "<mo>*</mo></msup>");
   };
   auto square = [](const Math& m) {
-    return Raw("|" + m.text + "|²", "<msup><mrow><mo>|</mo>" + m.ml + "<mo>|</mo></mrow><mn>2</mn></msup>");
+    return Raw("|" + m.text + "|²",
+               "<msup><mrow><mo>|</mo>" + m.ml + "<mo>|</mo></mrow><mn>2</mn></msup>");
   };
-  WorkingStep& sources = steps.value(Sym("S", "ист"),
-                              Sum({{'+', Prod(ea, star(ia))},
-                                   {'+', Prod(eb, star(ib))},
-                                   {'+', Prod(ec, star(ic))}}),
-                              {}, {b.sources_P, b.sources_Q}, "В·А");
-  sources.note = "P = " + Number(b.sources_P).text + " Вт, Q = " + Number(b.sources_Q).text + " вар";
-  WorkingStep& loads =
-      steps.value(Sym("S", "потр"),
-                  Sum({{'+', Prod(square(ia), Plus(zl, za))},
-                       {'+', Prod(square(ib), Plus(zl, zb))},
-                       {'+', Prod(square(ic), Plus(zl, zc))},
-                       {'+', Prod(square(in), zn)}}),
-                  {}, {b.loads_P, b.loads_Q}, "В·А");
+  WorkingStep& sources = steps.value(
+      Sym("S", "ист"),
+      Sum({{'+', Prod(ea, star(ia))}, {'+', Prod(eb, star(ib))}, {'+', Prod(ec, star(ic))}}), {},
+      {b.sources_P, b.sources_Q}, "В·А");
+  sources.note =
+      "P = " + Number(b.sources_P).text + " Вт, Q = " + Number(b.sources_Q).text + " вар";
+  WorkingStep& loads = steps.value(Sym("S", "потр"),
+                                   Sum({{'+', Prod(square(ia), Plus(zl, za))},
+                                        {'+', Prod(square(ib), Plus(zl, zb))},
+                                        {'+', Prod(square(ic), Plus(zl, zc))},
+                                        {'+', Prod(square(in), zn)}}),
+                                   {}, {b.loads_P, b.loads_Q}, "В·А");
   loads.note = "P = " + Number(b.loads_P).text + " Вт, Q = " + Number(b.loads_Q).text +
                " вар; IN — из таблиц";
   const Math si = Sym("S", "ист"), sp = Sym("S", "потр");
@@ -414,7 +422,7 @@ std::vector<WorkingStep> WorkingSteps(const Circuit& circuit, const Solution& s,
     return Raw("|" + m.text + "|", "<mrow><mo>|</mo>" + m.ml + "<mo>|</mo></mrow>");
   };
   WorkingStep& delta = steps.add(Raw("δS", "<mi>δ</mi><mi>S</mi>"),
-                          Frac(modulus(Minus(si, sp)), modulus(si)), {}, "");
+                                 Frac(modulus(Minus(si, sp)), modulus(si)), {}, "");
   delta.value = Phasor{b.relative_difference, 0};
   delta.note = "баланс сходится в пределах одинарной точности";
   return out;
@@ -427,7 +435,8 @@ std::vector<std::vector<Math>> StepLines(const WorkingStep& step, size_t width) 
   if (step.value) {
     parts.push_back(Unit(Algebraic(*step.value), step.unit));
     // Powers and the balance's ratio have no polar form worth writing.
-    if (step.unit != "В·А" && !step.unit.empty()) parts.push_back(Unit(PolarForm(step.polar), step.unit));
+    if (step.unit != "В·А" && !step.unit.empty())
+      parts.push_back(Unit(PolarForm(step.polar), step.unit));
   }
   std::vector<std::vector<Math>> lines(1);
   size_t used = 0;
@@ -451,13 +460,16 @@ std::string WorkingGiven(const Circuit& c) {
   auto wire = [](const std::array<float, 2>& w) {
     return FloatText(w[0]) + " + j" + FloatText(w[1]) + " Ом";
   };
-  return "Дано: E = " + FloatText(c.emf) + " В; Zл = " + wire(c.line) + "; ZN = " + wire(c.neutral) +
+  return "Дано: E = " + FloatText(c.emf) + " В; Zл = " + wire(c.line) +
+         "; ZN = " + wire(c.neutral) +
          "; tgδ = " + FloatText(static_cast<float>(model::CAP_LOSS_TANGENT)) +
          "; четыре значащие цифры";
 }
 
 namespace {
 constexpr size_t kTextWidth = 78;
+// A line of the page at 9 points holds more than one of the terminal.
+constexpr size_t kPageWidth = 110;
 }  // namespace
 
 namespace {
@@ -536,12 +548,15 @@ std::string WorkingHtml(const Circuit& circuit, const Solution& s, int k) {
       h += "<p><math>" + step.lhs.ml + "</math>: " + Escape(step.note) + "</p></div>\n";
       continue;
     }
-    const auto lines = StepLines(step, kTextWidth);
+    const auto lines = StepLines(step, kPageWidth);
     for (size_t l = 0; l < lines.size(); ++l) {
-      h += std::string("<math display=\"block\"") + (l > 0 ? " class=\"more\"" : "") + "><mrow>";
+      // Inline in a line of its own, so that it starts at the left as
+      // text does; displaystyle keeps the fractions full size.
+      h += std::string("<div class=\"line") + (l > 0 ? " more" : "") +
+           "\"><math displaystyle=\"true\"><mrow>";
       for (size_t p = 0; p < lines[l].size(); ++p)
         h += (p > 0 || l > 0 ? "<mo>=</mo>" : "") + lines[l][p].ml;
-      h += "</mrow></math>";
+      h += "</mrow></math></div>";
     }
     if (!step.note.empty()) h += "<p class=\"note\">" + Escape(step.note) + "</p>";
     h += "</div>\n";
@@ -552,13 +567,14 @@ std::string WorkingHtml(const Circuit& circuit, const Solution& s, int k) {
 const char* WorkingStyle() {
   return R"(
 .working h2 { font-size: 12pt; margin: 0 0 1mm; }
-.working h3 { font-size: 9.5pt; margin: 2mm 0 0.5mm; }
-.working .given { margin: 0 0 1mm; }
-.working .step { margin: 0 0 0.6mm 3mm; break-inside: avoid; page-break-inside: avoid; }
-.working math { font-size: 9pt; margin: 0; text-align: left; }
-.working math[display="block"] { display: block math; text-align: left; }
-.working math.more { padding-left: 8mm; }
-.working .note { font-size: 8pt; margin: 0 0 0 8mm; font-style: italic; }
+.working h3 { font-size: 9pt; margin: 1.5mm 0 0.3mm; }
+.working .given { margin: 0 0 0.5mm; }
+.working .step { margin: 0 0 0.4mm 3mm; break-inside: avoid; page-break-inside: avoid; }
+.working .step p { margin: 0; }
+.working .line { margin: 0; line-height: 1.25; }
+.working .line.more { padding-left: 8mm; }
+.working math { font-size: 9pt; math-style: normal; }
+.working .note { font-size: 7.5pt; margin: 0 0 0 8mm !important; font-style: italic; }
 )";
 }
 

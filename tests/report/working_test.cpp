@@ -34,8 +34,8 @@ std::map<std::string, Cx> Expected(const report::Circuit& c, int k) {
   auto d = [](const std::array<float, 4>& z) {
     return std::array<double, 4>{z[0], z[1], z[2], z[3]};
   };
-  const calc_reference::Circuit ref = {c.emf,      c.line[0], c.line[1], c.neutral[0],
-                                       c.neutral[1], d(c.z1),  d(c.z2)};
+  const calc_reference::Circuit ref = {c.emf,        c.line[0], c.line[1], c.neutral[0],
+                                       c.neutral[1], d(c.z1),   d(c.z2)};
   const double beta = model::LOAD_FACTORS[static_cast<size_t>(k - 1)];
   const auto p = calc_reference::Solve(ref, beta);
   const Cx zl(c.line[0], c.line[1]), zn(c.neutral[0], c.neutral[1]);
@@ -44,14 +44,29 @@ std::map<std::string, Cx> Expected(const report::Circuit& c, int k) {
   };
   const Cx zf = 1.0 / (calc_reference::Admittance(ref.z1) + calc_reference::Admittance(ref.z2));
   const double third = 2 * std::numbers::pi / 3;
-  const Cx ea(c.emf, 0), eb = std::polar(double{c.emf}, -third), ec = std::polar(double{c.emf}, third);
+  const Cx ea(c.emf, 0), eb = std::polar(double{c.emf}, -third),
+                         ec = std::polar(double{c.emf}, third);
   const Cx ya = 1.0 / (zl + zf / beta), yb = 1.0 / (zl + zf), yn = 1.0 / zn;
   std::map<std::string, Cx> e = {
-      {"Zф", zf},          {"ZA", zf / beta},      {"ZB = ZC", zf},    {"YA", ya},
-      {"YB = YC", yb},     {"YN", yn},             {"EA", ea},         {"EB", eb},
-      {"EC", ec},          {"UnN", p.u[3]},        {"IA", p.i[0]},     {"IB", p.i[1]},
-      {"IC", p.i[2]},      {"UA", p.u[0]},         {"UB", p.u[1]},     {"UC", p.u[2]},
-      {"IN", p.u[3] * yn}, {"IA + IB + IC", p.i[3]}, {"IB + IC", p.i[3]},
+      {"Zф", zf},
+      {"ZA", zf / beta},
+      {"ZB = ZC", zf},
+      {"YA", ya},
+      {"YB = YC", yb},
+      {"YN", yn},
+      {"EA", ea},
+      {"EB", eb},
+      {"EC", ec},
+      {"UnN", p.u[3]},
+      {"IA", p.i[0]},
+      {"IB", p.i[1]},
+      {"IC", p.i[2]},
+      {"UA", p.u[0]},
+      {"UB", p.u[1]},
+      {"UC", p.u[2]},
+      {"IN", p.u[3] * yn},
+      {"IA + IB + IC", p.i[3]},
+      {"IB + IC", p.i[3]},
       {"EA·YA + EB·YB + EC·YC", ea * ya + eb * yb + ec * yb},
       {"EB·YB + EC·YC", eb * yb + ec * yb},
       {"YA + YB + YC + YN", ya + 2.0 * yb + yn},
@@ -94,17 +109,17 @@ TEST_P(Working, EveryStepAsTheNodalSolutionHasIt) {
       ASSERT_NE(it, want.end()) << "a step the test does not know";
       const Cx got = *step.value;
       const char first = step.lhs.text[0];
-      const double scale = first == 'I' || (first == 'E' && step.unit == "А")
-                               ? current
-                           : first == 'U' || first == 'E' ? voltage
-                           : first == 'S'                  ? voltage * current
-                                                           : std::abs(it->second);
+      const double scale = first == 'I' || (first == 'E' && step.unit == "А") ? current
+                           : first == 'U' || first == 'E'                     ? voltage
+                           : first == 'S'                                     ? voltage * current
+                                          : std::abs(it->second);
       EXPECT_LT(std::abs(got - it->second), 2e-5 * scale)
           << "got " << got << ", want " << it->second;
       ++checked;
       // What the tables show comes through unchanged.
       if (step.tabled) {
-        const Cx back = std::polar(step.polar.magnitude, step.polar.degrees * std::numbers::pi / 180);
+        const Cx back =
+            std::polar(step.polar.magnitude, step.polar.degrees * std::numbers::pi / 180);
         EXPECT_LT(std::abs(back - it->second), 1e-4 * scale + 0.01 * std::abs(it->second))
             << "the tables' polar form";
       }
@@ -134,7 +149,8 @@ TEST(WorkingValues, AreTheTablesNumbers) {
   const report::Circuit c = {220, {0.5, 2}, {3, 0.4}, {20, 10, 30, 2}, {0, 40, 0, 0}};
   const report::Solution s = report::Solve(c);
   const std::map<std::string, int> u = {{"UA", 1}, {"UB", 3}, {"UC", 5}, {"UnN", 7}};
-  const std::map<std::string, int> i = {{"IA", 1}, {"IB", 3}, {"IC", 5}, {"IA + IB + IC", 7}, {"IB + IC", 7}};
+  const std::map<std::string, int> i = {
+      {"IA", 1}, {"IB", 3}, {"IC", 5}, {"IA + IB + IC", 7}, {"IB + IC", 7}};
   for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
     int tabled = 0;
     for (const auto& step : report::WorkingSteps(c, s, k)) {
