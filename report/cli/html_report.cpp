@@ -28,6 +28,7 @@ td.name { text-align: left; }
 .pages { display: flex; flex-wrap: wrap; gap: 0 6mm; }
 figure { margin: 0 0 4mm; break-inside: avoid; page-break-inside: avoid; }
 figure svg { display: block; width: 100%; height: auto; }
+figure.schematic svg { width: 100%; height: auto; }
 figure.diagram svg { width: auto; max-width: 100%; height: 117mm; margin: 0 auto; }
 figcaption { font-size: 9pt; text-align: center; }
 @media screen { body { padding: 8mm; } section { border-top: 1px solid #bbb; padding-top: 6mm; margin-top: 8mm; } }
@@ -143,8 +144,12 @@ std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<in
   h += "<title>" + Escape(title) + "</title>\n<style>" + kStyle + WorkingStyle() +
        "</style>\n</head>\n<body>\n";
   h += "<section class=\"circuit\">\n<h1>" + Escape(title) + "</h1>\n";
-  h += InputTable(c) + ImpedanceTable(c, s);
-  h += "<div class=\"pages\">\n" + PageTable(s, 0) + PageTable(s, 1) + "</div>\n</section>\n";
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    if (pictures[i].name == "circuit") h += figure(i, "schematic");
+  }
+  h += InputTable(c) + ImpedanceTable(c, s) + "</section>\n";
+  h += "<section class=\"tables\">\n<div class=\"pages\">\n" + PageTable(s, 0) + PageTable(s, 1) +
+       "</div>\n</section>\n";
   h += "<section class=\"tables\">\n<div class=\"pages\">\n" + PageTable(s, 2) + PageTable(s, 3) +
        "</div>\n<p>Углы ψ отсчитываются от ЭДС фазы A; угол вектора короче 0,01 показан как "
        "0.</p>\n" +

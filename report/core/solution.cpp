@@ -40,6 +40,7 @@ Solution Solve(const Circuit& circuit) {
   s.ZB = PhasorOf(v.ZB);
   s.Zline = PhasorOf(v.Zline);
   s.Zn = PhasorOf(v.Zn);
+  s.circuit = circuit;
   const std::string words = CircuitWords(circuit);
   for (int16_t k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
     calc::SolveLoadFactor(c, v, k);

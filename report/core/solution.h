@@ -34,6 +34,7 @@ struct Solution {
   std::array<Phasor, model::LOAD_FACTOR_COUNT + 1> ZA{};
   std::vector<PhasorRow> rows;  // rows[k-1] for load factor k
   Phasor Zline, Zn;  // the wires as entered
+  Circuit circuit;  // what was solved
   // The solver's own working values after load factor k, states[k-1]: the
   // step-by-step working shows these, not a second solve.
   std::vector<calc::SolverState> states;

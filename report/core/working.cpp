@@ -452,6 +452,9 @@ std::vector<std::vector<Math>> StepLines(const WorkingStep& step, size_t width) 
   return lines;
 }
 
+std::string AlgebraicText(Phasor z) { return Algebraic(z).text; }
+std::string PolarText(Phasor z) { return PolarForm(PolarOf(z)).text; }
+
 std::string WorkingTitle(const Solution& s, int k) {
   return "Ход решения, β = " + BetaName(s.rows[static_cast<size_t>(k - 1)].beta);
 }

@@ -48,6 +48,11 @@ std::vector<std::vector<Math>> StepLines(const WorkingStep& step, size_t width);
 std::string WorkingTitle(const Solution& s, int k);
 std::string WorkingGiven(const Circuit& circuit);
 
+// A value as the working writes it, four significant figures: "10.50 −
+// j5.000", "11.61∠−25.46°".
+std::string AlgebraicText(Phasor z);
+std::string PolarText(Phasor z);
+
 // The steps as text (UTF-8), as --working prints them.
 std::string WorkingText(const Circuit& circuit, const Solution& s, int k);
 // The steps as an HTML fragment with MathML formulas: a <div

@@ -131,10 +131,11 @@ def check(name, circuit, work):
     if not browser_print(html, pdf, work):
         return
     count = pages_of(pdf)
-    # Circuit and two tables; two tables and the balance; the curves; the
-    # diagrams and then the working, a page for each beta.
-    if count != 9:
-        fail(f"{name}: {count} pages, want 9")
+    # The circuit drawn and its values; two tables; two tables and the
+    # balance; the curves; the diagrams and then the working, a page for
+    # each beta.
+    if count != 10:
+        fail(f"{name}: {count} pages, want 10")
     texts = [page_text(pdf, p) for p in range(1, count + 1)]
     lines = [[norm(l) for l in t.splitlines()] for t in texts]
 
@@ -163,17 +164,17 @@ def check(name, circuit, work):
     for i, beta in enumerate(("0", "1", "10")):
         heading = f"Векторные диаграммы, β = {beta}"
         where = [p for p, t in enumerate(texts) if heading + " " in t.replace("\n", " ") or heading + ";" in t]
-        if where != [3 + i]:
-            fail(f"{name}: '{heading}' on pages {[p + 1 for p in where]}, want {4 + i}")
+        if where != [4 + i]:
+            fail(f"{name}: '{heading}' on pages {[p + 1 for p in where]}, want {5 + i}")
         # The working, a page of its own from its heading...
         heading = f"Ход решения, β = {beta}"
         where = [p for p, ls in enumerate(lines) if heading in ls]
-        if where != [6 + i]:
-            fail(f"{name}: '{heading}' on pages {[p + 1 for p in where]}, want {7 + i}")
+        if where != [7 + i]:
+            fail(f"{name}: '{heading}' on pages {[p + 1 for p in where]}, want {8 + i}")
     # ...to its last line.
     ends = [p for p, ls in enumerate(lines) if "баланс сходится в пределах одинарной точности" in ls]
-    if ends != [6, 7, 8]:
-        fail(f"{name}: the working ends on pages {[p + 1 for p in ends]}, want 7, 8 and 9")
+    if ends != [7, 8, 9]:
+        fail(f"{name}: the working ends on pages {[p + 1 for p in ends]}, want 8, 9 and 10")
     check_mathml(name, html, work)
 
     prefix = os.path.join(work, name)

@@ -91,7 +91,7 @@ class Failures(Scratch):
         # The pictures are below the limit and stand whole; the report is
         # above it and is not there at all, nor any temporary file.
         written = self.names(self.path("plots"))
-        self.assertEqual(len(written), 8)
+        self.assertEqual(len(written), 9)  # the curves, three diagrams of two, the circuit
         for n in written:
             self.assertTrue(read(self.path("plots", n)).endswith(b"</svg>\n"), n)
         self.assertEqual(self.names(), ["plots"])
@@ -190,7 +190,7 @@ class Formats(Scratch):
                 self.assertEqual(sorted(r.stderr.decode().splitlines()), [os.path.join(d, n) for n in names])
                 self.assertEqual(names, sorted(f"{n}.{fmt}" for n in (
                     "curves-voltages", "curves-currents", "vectors-voltages-beta-0", "vectors-currents-beta-0",
-                    "vectors-voltages-beta-10", "vectors-currents-beta-10")))
+                    "vectors-voltages-beta-10", "vectors-currents-beta-10", "circuit")))
                 for n in names:
                     data = read(os.path.join(d, n))
                     self.assertTrue(data.startswith(magic), n)
@@ -234,7 +234,7 @@ class Batch(Scratch):
         folders = [n for n in self.names(out) if n != "index.html"]
         self.assertEqual(len(folders), 30)
         expected = sorted(["report.html", "tables.txt", "tables.csv", "tables.json", "curves-voltages.svg",
-                           "curves-currents.svg"] + [f"vectors-{q}-beta-{b}.svg" for q in ("voltages", "currents")
+                           "curves-currents.svg", "circuit.svg"] + [f"vectors-{q}-beta-{b}.svg" for q in ("voltages", "currents")
                                                       for b in ("0", "1", "10")])
         for folder in folders:
             self.assertEqual(self.names(os.path.join(out, folder)), expected, folder)

@@ -136,6 +136,7 @@ TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
     want.push_back(std::string("vectors-voltages-beta-") + beta + ".svg");
     want.push_back(std::string("vectors-currents-beta-") + beta + ".svg");
   }
+  want.push_back("circuit.svg");
   EXPECT_EQ(names, want);
   // β = 1 of the worked example: UA 90.54 V.
   EXPECT_NE(files[0].bytes.find("\r\n1,90.5"), std::string::npos) << files[0].bytes;
