@@ -22,9 +22,7 @@ constexpr double kBranchGap = 15;  // of each branch from its phase's wire
 
 std::string Ohms(Phasor z) { return AlgebraicText(z) + " Ом"; }
 
-std::string WireText(const std::array<float, 2>& w) {
-  return Ohms({w[0], w[1]});
-}
+std::string WireText(const std::array<float, 2>& w) { return Ohms({w[0], w[1]}); }
 
 // A branch's elements as entered and what the program makes of them: the
 // capacitor's loss resistance tgδ·Xc in series.
@@ -78,7 +76,8 @@ void Phase(Svg& svg, size_t p, const Circuit& c, const Solution& s) {
     if (!(b == 0 ? z1 : z2)) continue;
     const double by = both ? y + (drawn++ == 0 ? -kBranchGap : kBranchGap) : y;
     const std::string name = b == 0 ? "Z1" : "Z2";
-    svg.begin_group("load-" + ph + "-" + name, "data-z=\"" + Escape(Ohms(b == 0 ? s.Z1 : s.Z2)) + "\"");
+    svg.begin_group("load-" + ph + "-" + name,
+                    "data-z=\"" + Escape(Ohms(b == 0 ? s.Z1 : s.Z2)) + "\"");
     svg.line(kSplitX, by, kJoinX, by, kWire);
     ImpedanceBox(svg, kBranchX, by, 56, 13);
     svg.label(kBranchX, by + 4, std::string("Z_") + (b == 0 ? "1" : "2"), 10.5, "middle");
@@ -95,7 +94,8 @@ std::string CircuitSchematic(const Circuit& c, const Solution& s) {
   svg.describe("Схема цепи",
                "Три источника ЭДС звездой с общей точкой N, три линейных провода Zл, нейтральный "
                "провод ZN и нагрузка звездой с общей точкой n: в каждой фазе ветви Z1 и Z2 "
-               "параллельно, в фазе A — Zф/β. " + s.rows.front().circuit);
+               "параллельно, в фазе A — Zф/β. " +
+                   s.rows.front().circuit);
   svg.text(kWidth / 2, 28, "Схема цепи", 16, "middle", "font-weight=\"bold\"");
 
   // The star points and their buses.
@@ -104,11 +104,13 @@ std::string CircuitSchematic(const Circuit& c, const Solution& s) {
   for (size_t p = 0; p < 3; ++p) Phase(svg, p, c, s);
   svg.begin_group("node-N");
   for (const double y : {kPhaseY[1], kPhaseY[2]}) Junction(svg, kSourceBus, y);
-  svg.text(kSourceBus - 10, (kPhaseY[0] + kPhaseY[1]) / 2 + 5, "N", 15, "end", "font-weight=\"bold\"");
+  svg.text(kSourceBus - 10, (kPhaseY[0] + kPhaseY[1]) / 2 + 5, "N", 15, "end",
+           "font-weight=\"bold\"");
   svg.end_group();
   svg.begin_group("node-n");
   for (const double y : {kPhaseY[1], kPhaseY[2]}) Junction(svg, kLoadBus, y);
-  svg.text(kLoadBus + 10, (kPhaseY[0] + kPhaseY[1]) / 2 + 5, "n", 15, "start", "font-weight=\"bold\"");
+  svg.text(kLoadBus + 10, (kPhaseY[0] + kPhaseY[1]) / 2 + 5, "n", 15, "start",
+           "font-weight=\"bold\"");
   svg.end_group();
 
   // The neutral wire: IN flows from n back to N, as UnN drives it.
@@ -131,7 +133,8 @@ std::string CircuitSchematic(const Circuit& c, const Solution& s) {
   // Every element's values, as entered and as the program takes them.
   svg.begin_group("values");
   const std::string lines[] = {
-      "E = " + FloatText(c.emf) + " В; Z_л = " + WireText(c.line) + " (каждый линейный провод); Z_N = " + zn,
+      "E = " + FloatText(c.emf) + " В; Z_л = " + WireText(c.line) +
+          " (каждый линейный провод); Z_N = " + zn,
       BranchText("Z_1", c.z1, s.Z1),
       BranchText("Z_2", c.z2, s.Z2),
       "Z_ф = Z_1 ∥ Z_2 = " + Ohms(s.Zp) + " (фазы B и C; в фазе A — Z_ф / β)",

@@ -150,6 +150,29 @@ TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
   }
 }
 
+TEST(WebDownloads, TheWorkingOfEveryLoadFactorBesideThem) {
+  Session s;
+  s.start_up();
+  EnterWorkedExample();
+  const auto parts = shell::WorkingParts(report::CircuitOf(circuit));
+  ASSERT_EQ(parts.size(), 13u);
+  EXPECT_EQ(parts[0].name, "working.css");
+  EXPECT_EQ(parts[0].mime, "text/css");
+  size_t k = 1;
+  for (const char* beta : {"0", "0.5", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}) {
+    SCOPED_TRACE(beta);
+    const auto& part = parts[k++];
+    EXPECT_EQ(part.name, std::string("working-beta-") + beta + ".html");
+    EXPECT_EQ(part.mime, "text/html");
+    EXPECT_NE(part.bytes.find(std::string("Ход решения, β = ") + beta + "</h2>"),
+              std::string::npos);
+    EXPECT_NE(part.bytes.find("<mfrac>"), std::string::npos);
+  }
+  // β = 1 of the worked example: UA 90.54 V at −5.194°, as the table has it.
+  EXPECT_NE(parts[3].bytes.find("<mn>90.54</mn><mo>∠</mo><mrow><mo>−</mo><mn>5.194</mn>"),
+            std::string::npos);
+}
+
 // Made while the about window waits over the results: the report solves on
 // data of its own, and nothing of the running program may change (F5 stays
 // off while about is open).
