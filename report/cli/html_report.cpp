@@ -107,7 +107,8 @@ std::string BalanceTable(const Solution& s) {
   }
   return t +
          "</table>\n<p>Pист + jQист = Σ E·I*; Pпотр + jQпотр = Σ |I|²·(Zл + Z) + |IN|²·ZN; "
-         "δS — относительная разность полных мощностей.</p>\n";
+         "δS — относительная разность полных мощностей; " +
+         Escape(kBalanceClosing) + ".</p>\n";
 }
 
 std::string Figure(const std::string& svg, const std::string& id, const std::string& css_class) {

@@ -300,6 +300,13 @@ bool ReadSyntax(const std::vector<std::string>& args, Parsing& p, ParseError& er
   return true;
 }
 
+// Why an option cannot stand beside `with`, as the message goes on.
+const char* WhyNotWith(Opt with) {
+  if (with == Opt::Batch) return ", whose file gives the circuits and the outputs";
+  if (with == Opt::Format) return ", which is for the tables; the steps are text";
+  return ", whose file gives the circuit";
+}
+
 // The options that only mean something beside others.
 bool CheckCombinations(const Parsing& p, ParseError& error) {
   auto has = [&p](Opt id) { return p.has(id); };
@@ -319,10 +326,7 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
   conflicts.push_back({Opt::Working, Opt::Format});
   for (const auto& [option, with] : conflicts) {
     if (has(option) && has(with)) {
-      error.message = Dashed(option) + ": not with " + Dashed(with) +
-                      (with == Opt::Batch    ? ", whose file gives the circuits and the outputs"
-                       : with == Opt::Format ? ", which is for the tables; the steps are text"
-                                             : ", whose file gives the circuit");
+      error.message = Dashed(option) + ": not with " + Dashed(with) + WhyNotWith(with);
       return false;
     }
   }

@@ -17,6 +17,14 @@ struct PowerBalance {
   double relative_difference = 0;
 };
 
+// How closely the balance closes in single precision: the bound a test
+// holds 300 random circuits (3600 rows) to; the worst of them came to
+// 6.9e-7. The closing notes of the report and the working say so.
+inline constexpr double kBalanceLimit = 2e-6;
+inline constexpr const char* kBalanceClosing =
+    "в одинарной точности баланс сходится до 2·10^−6: так проверены 300 случайных цепей "
+    "(3600 строк), наибольшая разность 6.9·10^−7";
+
 // Load factor k (1..12) of `s`.
 PowerBalance BalanceOf(const Solution& s, int k);
 

@@ -76,8 +76,11 @@ void Phase(Svg& svg, size_t p, const Circuit& c, const Solution& s) {
     if (!(b == 0 ? z1 : z2)) continue;
     const double by = both ? y + (drawn++ == 0 ? -kBranchGap : kBranchGap) : y;
     const std::string name = b == 0 ? "Z1" : "Z2";
-    svg.begin_group("load-" + ph + "-" + name,
-                    "data-z=\"" + Escape(Ohms(b == 0 ? s.Z1 : s.Z2)) + "\"");
+    std::string id = "load-";
+    id += ph;
+    id += "-";
+    id += name;
+    svg.begin_group(id, "data-z=\"" + Escape(Ohms(b == 0 ? s.Z1 : s.Z2)) + "\"");
     svg.line(kSplitX, by, kJoinX, by, kWire);
     ImpedanceBox(svg, kBranchX, by, 56, 13);
     svg.label(kBranchX, by + 4, std::string("Z_") + (b == 0 ? "1" : "2"), 10.5, "middle");

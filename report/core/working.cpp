@@ -213,7 +213,7 @@ class StepList {
                       const std::string& unit, const model::ResultTable& table, int q, int k) {
     WorkingStep& s = value(lhs, formula, numbers, v, unit);
     s.polar = {table[static_cast<size_t>(q)][static_cast<size_t>(k)],
-               table[static_cast<size_t>(q + 1)][static_cast<size_t>(k)]};
+               table[static_cast<size_t>(q) + 1][static_cast<size_t>(k)]};
     s.tabled = true;
     return s;
   }
@@ -424,7 +424,9 @@ std::vector<WorkingStep> WorkingSteps(const Circuit& circuit, const Solution& s,
   WorkingStep& delta = steps.add(Raw("δS", "<mi>δ</mi><mi>S</mi>"),
                                  Frac(modulus(Minus(si, sp)), modulus(si)), {}, "");
   delta.value = Phasor{b.relative_difference, 0};
-  delta.note = "баланс сходится в пределах одинарной точности";
+  delta.note = b.relative_difference < kBalanceLimit
+                   ? "баланс сходится в пределах одинарной точности"
+                   : "баланс не сходится";
   return out;
 }
 

@@ -47,8 +47,9 @@ calc_reference::Circuit Reference(const report::Circuit& c) {
 
 // Single precision carries 2^-24 ≈ 6e-8 in each stored part, and a
 // current passes through a dozen roundings on its way: the worst of these
-// 3600 rows closes to 7e-7 of the apparent power.
-constexpr double kBalanceLimit = 2e-6;
+// 3600 rows closes to 6.9e-7 of the apparent power, within the bound the
+// report's notes give.
+using report::kBalanceLimit;
 
 TEST(PowerBalance, ClosesForRandomCircuits) {
   std::mt19937 gen(20261225);
