@@ -32,6 +32,8 @@
 #working label { color: #fff; }
 #working .schematic, #working .steps { background: #fff; color: #000; padding: 8px 12px; margin: 8px 0; }
 #working .schematic svg { display: block; width: 100%; height: auto; }
+#working .working math { font-size: 1.1rem; }
+#working .working .note { font-size: 0.85rem; }
 `;
   style.textContent = PANEL;
 
