@@ -250,6 +250,48 @@ void BranchStep(StepList& steps, const char* n, const std::array<float, 4>& z,
       P(v), kOhm);
 }
 
+// The power balance: the sources' power against what the loads and the
+// wires take, and how closely they agree.
+void BalanceSteps(StepList& steps, const Solution& s, int k) {
+  const Math ea = Sym("E", "A"), eb = Sym("E", "B"), ec = Sym("E", "C");
+  const Math ia = Sym("I", "A"), ib = Sym("I", "B"), ic = Sym("I", "C"), in = Sym("I", "N");
+  const Math za = Sym("Z", "A"), zb = Sym("Z", "B"), zc = Sym("Z", "C"), zl = Sym("Z", "л"),
+             zn = Sym("Z", "N");
+  steps.group("Баланс мощностей");
+  const PowerBalance b = BalanceOf(s, k);
+  auto star = [](const Math& m) {
+    return Raw(m.text + "*", "<msup>" + m.ml + "<mo>*</mo></msup>");
+  };
+  auto square = [](const Math& m) {
+    return Raw("|" + m.text + "|²",
+               "<msup><mrow><mo>|</mo>" + m.ml + "<mo>|</mo></mrow><mn>2</mn></msup>");
+  };
+  WorkingStep& sources = steps.value(
+      Sym("S", "ист"),
+      Sum({{'+', Prod(ea, star(ia))}, {'+', Prod(eb, star(ib))}, {'+', Prod(ec, star(ic))}}), {},
+      {b.sources_P, b.sources_Q}, "В·А");
+  sources.note =
+      "P = " + Number(b.sources_P).text + " Вт, Q = " + Number(b.sources_Q).text + " вар";
+  WorkingStep& loads = steps.value(Sym("S", "потр"),
+                                   Sum({{'+', Prod(square(ia), Plus(zl, za))},
+                                        {'+', Prod(square(ib), Plus(zl, zb))},
+                                        {'+', Prod(square(ic), Plus(zl, zc))},
+                                        {'+', Prod(square(in), zn)}}),
+                                   {}, {b.loads_P, b.loads_Q}, "В·А");
+  loads.note = "P = " + Number(b.loads_P).text + " Вт, Q = " + Number(b.loads_Q).text +
+               " вар; IN — из таблиц";
+  const Math si = Sym("S", "ист"), sp = Sym("S", "потр");
+  auto modulus = [](const Math& m) {
+    return Raw("|" + m.text + "|", "<mrow><mo>|</mo>" + m.ml + "<mo>|</mo></mrow>");
+  };
+  WorkingStep& delta = steps.add(Raw("δS", "<mi>δ</mi><mi>S</mi>"),
+                                 Frac(modulus(Minus(si, sp)), modulus(si)), {}, "");
+  delta.value = Phasor{b.relative_difference, 0};
+  delta.note = b.relative_difference < kBalanceLimit
+                   ? "баланс сходится в пределах одинарной точности"
+                   : "баланс не сходится";
+}
+
 }  // namespace
 
 std::vector<WorkingStep> WorkingSteps(const Circuit& circuit, const Solution& s, int k) {
@@ -394,39 +436,7 @@ std::vector<WorkingStep> WorkingSteps(const Circuit& circuit, const Solution& s,
                          : std::string()) +
                "; в таблицах IN — сумма линейных токов";
 
-  steps.group("Баланс мощностей");
-  const PowerBalance b = BalanceOf(s, k);
-  auto star = [](const Math& m) {
-    return Raw(m.text + "*", "<msup>" + m.ml + "<mo>*</mo></msup>");
-  };
-  auto square = [](const Math& m) {
-    return Raw("|" + m.text + "|²",
-               "<msup><mrow><mo>|</mo>" + m.ml + "<mo>|</mo></mrow><mn>2</mn></msup>");
-  };
-  WorkingStep& sources = steps.value(
-      Sym("S", "ист"),
-      Sum({{'+', Prod(ea, star(ia))}, {'+', Prod(eb, star(ib))}, {'+', Prod(ec, star(ic))}}), {},
-      {b.sources_P, b.sources_Q}, "В·А");
-  sources.note =
-      "P = " + Number(b.sources_P).text + " Вт, Q = " + Number(b.sources_Q).text + " вар";
-  WorkingStep& loads = steps.value(Sym("S", "потр"),
-                                   Sum({{'+', Prod(square(ia), Plus(zl, za))},
-                                        {'+', Prod(square(ib), Plus(zl, zb))},
-                                        {'+', Prod(square(ic), Plus(zl, zc))},
-                                        {'+', Prod(square(in), zn)}}),
-                                   {}, {b.loads_P, b.loads_Q}, "В·А");
-  loads.note = "P = " + Number(b.loads_P).text + " Вт, Q = " + Number(b.loads_Q).text +
-               " вар; IN — из таблиц";
-  const Math si = Sym("S", "ист"), sp = Sym("S", "потр");
-  auto modulus = [](const Math& m) {
-    return Raw("|" + m.text + "|", "<mrow><mo>|</mo>" + m.ml + "<mo>|</mo></mrow>");
-  };
-  WorkingStep& delta = steps.add(Raw("δS", "<mi>δ</mi><mi>S</mi>"),
-                                 Frac(modulus(Minus(si, sp)), modulus(si)), {}, "");
-  delta.value = Phasor{b.relative_difference, 0};
-  delta.note = b.relative_difference < kBalanceLimit
-                   ? "баланс сходится в пределах одинарной точности"
-                   : "баланс не сходится";
+  BalanceSteps(steps, s, k);
   return out;
 }
 
