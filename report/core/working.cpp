@@ -477,12 +477,13 @@ std::string WorkingGiven(const Circuit& c) {
   };
   return "Дано: E = " + FloatText(c.emf) + " В; Zл = " + wire(c.line) +
          "; ZN = " + wire(c.neutral) +
-         "; tgδ = " + FloatText(static_cast<float>(model::CAP_LOSS_TANGENT)) +
-         "; четыре значащие цифры";
+         "; tgδ = " + FloatText(static_cast<float>(model::CAP_LOSS_TANGENT));
 }
 
 namespace {
 constexpr size_t kTextWidth = 78;
+constexpr const char* kFigures =
+    "Результаты — четыре значащие цифры, в алгебраической и полярной форме";
 // A line of the page at 9 points holds more than one of the terminal.
 constexpr size_t kPageWidth = 110;
 }  // namespace
@@ -523,7 +524,7 @@ bool OnlyNote(const WorkingStep& step) {
 }  // namespace
 
 std::string WorkingText(const Circuit& circuit, const Solution& s, int k) {
-  std::string out = WorkingTitle(s, k) + "\n" + WorkingGiven(circuit) + "\n";
+  std::string out = WorkingTitle(s, k) + "\n" + WorkingGiven(circuit) + "\n" + kFigures + "\n";
   std::string group;
   int number = 0;
   for (const WorkingStep& step : WorkingSteps(circuit, s, k)) {
@@ -550,7 +551,7 @@ std::string WorkingHtml(const Circuit& circuit, const Solution& s, int k) {
   std::string h = "<div class=\"working\" data-beta=\"" +
                   Escape(BetaName(s.rows[static_cast<size_t>(k - 1)].beta)) + "\">\n<h2>" +
                   Escape(WorkingTitle(s, k)) + "</h2>\n<p class=\"given\">" +
-                  Escape(WorkingGiven(circuit)) + "</p>\n";
+                  Escape(WorkingGiven(circuit)) + "; " + kFigures + "</p>\n";
   std::string group;
   int number = 0;
   for (const WorkingStep& step : WorkingSteps(circuit, s, k)) {
