@@ -37,8 +37,8 @@ _threephase_report() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--emf --line --neutral --z1 --z2 --input --format
-      --csv-style --plots --image-format --dpi --report --beta --batch --out
-      --help --version' -- "$cur"))
+      --csv-style --plots --image-format --dpi --report --beta --working --batch
+      --out --help --version' -- "$cur"))
   fi
 } &&
   complete -F _threephase_report threephase-report

@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "report/core/pictures.h"
+#include "report/core/plot_style.h"
 #include "report/core/solution.h"
 #include "report/core/tables.h"
+#include "report/core/working.h"
 
 namespace shell {
 
@@ -30,6 +32,16 @@ std::vector<Download> ReportDownloads(const report::Circuit& report_circuit) {
   }
 
   return files;
+}
+
+std::vector<Download> WorkingParts(const report::Circuit& circuit) {
+  const report::Solution s = report::Solve(circuit);
+  std::vector<Download> parts = {{"working.css", "text/css", report::WorkingStyle()}};
+  for (int k = 1; k <= static_cast<int>(s.rows.size()); ++k) {
+    parts.push_back({"working-beta-" + report::BetaName(s.beta[static_cast<size_t>(k)]) + ".html",
+                     "text/html", report::WorkingHtml(circuit, s, k)});
+  }
+  return parts;
 }
 
 namespace {

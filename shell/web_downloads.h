@@ -20,9 +20,17 @@ struct Download {
 };
 
 // The files threephase-report writes for `circuit` with --format csv (in
-// both its styles) and --plots with --beta all, with the same names. The program's own state is
+// both its styles) and --plots with --beta all (the circuit drawn among
+// them), with the same names. The program's own state is
 // left as it was: the report solves in the program-wide circuit data.
 std::vector<Download> ReportDownloads(const report::Circuit& circuit);
+
+// What the page shows of the working beside the screen, made by the
+// report's own code for the same circuit: the steps of each load factor
+// as "working-beta-B.html" fragments with MathML, and "working.css", the
+// style they are laid out by. The circuit drawn is circuit.svg among the
+// downloads.
+std::vector<Download> WorkingParts(const report::Circuit& circuit);
 
 // Notices when the results module has filled the result tables anew. Only
 // the results module writes them, and only from the inputs it has, so the

@@ -26,6 +26,10 @@ int main() {
     for (const auto& file : shell::ReportDownloads(*circuit)) {
       platform::OfferDownload(file.name, file.mime, file.bytes);
     }
+    // The working goes the same way; the page shows it, not as a file.
+    for (const auto& part : shell::WorkingParts(*circuit)) {
+      platform::OfferDownload(part.name, part.mime, part.bytes);
+    }
   };
   for (;;) {
     std::string failure;

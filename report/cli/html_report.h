@@ -1,5 +1,6 @@
-// One self-contained, printable HTML file: the circuit, the four tables,
-// the curves and the vector diagrams.
+// One self-contained, printable HTML file: the circuit, the four tables
+// and the power balance, the curves, the vector diagrams and the working
+// step by step.
 #pragma once
 
 #include <string>
@@ -11,7 +12,8 @@
 
 namespace report {
 
-// `beta_rows` are the load-factor indices whose diagrams it shows, and
+// `beta_rows` are the load-factor indices whose diagrams and working it
+// shows, and
 // `pictures` what Pictures(s, beta_rows) built for them; `title` names the
 // variant or the run. Pictures are inline SVG, nothing is fetched, and the
 // print styles keep every table and picture whole on an A4 page.

@@ -29,6 +29,7 @@ enum class Opt {
   Dpi,
   Report,
   Beta,
+  Working,
   Batch,
   Out,
   Help,
@@ -176,6 +177,8 @@ constexpr OptionEntry kOptions[] = {
      [](Parsing& p, const std::string& v, ParseError& e) {
        return ReadBetas(v, p.options.beta_rows, e);
      }},
+    {Opt::Working, "working", false,
+     [](Parsing&, const std::string&, ParseError&) { return true; }},
     {Opt::Batch, "batch", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
        return Named("--batch", "a file name", v, p.options.batch_file, e);
@@ -297,6 +300,13 @@ bool ReadSyntax(const std::vector<std::string>& args, Parsing& p, ParseError& er
   return true;
 }
 
+// Why an option cannot stand beside `with`, as the message goes on.
+const char* WhyNotWith(Opt with) {
+  if (with == Opt::Batch) return ", whose file gives the circuits and the outputs";
+  if (with == Opt::Format) return ", which is for the tables; the steps are text";
+  return ", whose file gives the circuit";
+}
+
 // The options that only mean something beside others.
 bool CheckCombinations(const Parsing& p, ParseError& error) {
   auto has = [&p](Opt id) { return p.has(id); };
@@ -309,14 +319,14 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
     conflicts.push_back({c, Opt::Batch});
     conflicts.push_back({c, Opt::Input});
   }
-  for (const Opt c : {Opt::Input, Opt::Plots, Opt::Report, Opt::Format}) {
+  for (const Opt c : {Opt::Input, Opt::Plots, Opt::Report, Opt::Format, Opt::Working}) {
     conflicts.push_back({c, Opt::Batch});
   }
+  // The steps are text of their own on standard output.
+  conflicts.push_back({Opt::Working, Opt::Format});
   for (const auto& [option, with] : conflicts) {
     if (has(option) && has(with)) {
-      error.message = Dashed(option) + ": not with " + Dashed(with) +
-                      (with == Opt::Batch ? ", whose file gives the circuits and the outputs"
-                                          : ", whose file gives the circuit");
+      error.message = Dashed(option) + ": not with " + Dashed(with) + WhyNotWith(with);
       return false;
     }
   }
@@ -325,8 +335,10 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
   const std::pair<bool, const char*> needs[] = {
       {has(Opt::Out) && !has(Opt::Batch), "--out: only with --batch, for its folders"},
       {has(Opt::Batch) && !has(Opt::Out), "--batch: --out DIR is needed for the variants' folders"},
-      {has(Opt::Beta) && !pictures && !has(Opt::Report),
+      {has(Opt::Beta) && !pictures && !has(Opt::Report) && !has(Opt::Working),
        "--beta: no diagram is drawn; add --plots DIR or --report FILE"},
+      {has(Opt::Working) && has(Opt::Beta) && p.options.beta_rows.size() != 1,
+       "--working: the steps are for one load factor; give one with --beta, e.g. --beta 1"},
       {has(Opt::ImageFormat) && !pictures,
        "--image-format: no picture is written; add --plots DIR"},
       {has(Opt::Dpi) && p.options.image_format != ImageFormat::Png,
@@ -358,6 +370,7 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, Pars
   if (p.options.help || p.options.version) return p.options;
   if (!CheckCombinations(p, error)) return std::nullopt;
   if (!p.has(Opt::Beta)) p.options.beta_rows = DefaultBetaRows(p.options);
+  if (p.has(Opt::Working)) p.options.working_row = p.has(Opt::Beta) ? p.options.beta_rows[0] : 3;
   if (!p.options.batch_file.empty() || !p.options.input_file.empty()) return p.options;
   if (!CheckCircuit(p.options.circuit, FieldNames::Options, error)) return std::nullopt;
   return p.options;
@@ -405,6 +418,8 @@ std::string UsageText() {
          "  --beta LIST        load factors for the vector diagrams, e.g. 1,10, or\n"
          "                     all; 0 stands for the first factor, 1e-10 (default 1,\n"
          "                     or 0,1,10 with --report or --batch)\n"
+         "  --working          the solution of one load factor step by step instead\n"
+         "                     of the tables (β = 1, or the one --beta gives)\n"
          "  --batch FILE       one circuit per CSV row: columns variant, emf, line,\n"
          "                     neutral, z1, z2 (the values as the options take them)\n"
          "  --out DIR          for --batch: a folder per variant with its tables,\n"

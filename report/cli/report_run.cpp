@@ -7,6 +7,7 @@
 #include "report/cli/render.h"
 #include "report/core/solution.h"
 #include "report/core/tables.h"
+#include "report/core/working.h"
 
 namespace report {
 bool WritePlots(const std::string& dir, const std::vector<NamedSvg>& pictures, ImageFormat format,
@@ -47,6 +48,7 @@ int RunOne(const Options& options) {
       tables = JsonReport(circuit, s);
       break;
   }
+  if (options.working_row > 0) tables = WorkingText(circuit, s, options.working_row);
   if (!WriteStdout(tables)) return base::kExitFailure;
   std::string error;
   // Built once for both the picture files and the report.

@@ -5,6 +5,7 @@
 #include "model/circuit_data.h"
 #include "model/format_mask.h"
 #include "model/result_pages.h"
+#include "report/core/balance.h"
 #include "report/core/number_text.h"
 
 namespace report {
@@ -93,9 +94,9 @@ std::string TextTables(const Solution& s) {
       }
       out += line + "\n";
     }
-    if (p + 1 < model::RESULT_PAGES.size()) out += "\n";
+    out += "\n";
   }
-  return out;
+  return out + BalanceText(s);
 }
 
 namespace {
@@ -118,7 +119,7 @@ std::string CsvHeader(bool ru, char separator) {
     if (q > 0) out += separator;
     out += ru ? kRuNames[q] : q == 0 ? "beta" : q <= 8 ? kUNames[q] : kINames[q - 8];
   }
-  return out + "\r\n";
+  return out + BalanceCsvHeader(ru, separator) + "\r\n";
 }
 
 }  // namespace
@@ -146,6 +147,7 @@ std::string CsvTable(const Solution& s, CsvStyle style) {
       out += separator;
       out += CsvNumber(s.I[q][k], ru);
     }
+    out += BalanceCsvFields(s, k, ru, separator);
     out += "\r\n";
   }
   return out;
@@ -179,6 +181,7 @@ std::string JsonReport(const Circuit& circuit, const Solution& s) {
       j += std::string(", \"") + kUNames[q] + "\": " + FloatText(s.U[q][k]);
     for (int q = 1; q <= 8; ++q)
       j += std::string(", \"") + kINames[q] + "\": " + FloatText(s.I[q][k]);
+    j += BalanceJsonMember(s, k);
     j += "}";
     j += k < model::LOAD_FACTOR_COUNT ? ",\n" : "\n";
   }

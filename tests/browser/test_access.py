@@ -473,7 +473,11 @@ class Layouts(AccessTest):
         # then go from link to link, and PgDn scrolls the page.
         from selenium.webdriver.common.action_chains import ActionChains
         ActionChains(self.browser.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
-        names = [l.text for l in self.browser.driver.find_elements("css selector", "#downloads a")]
+        # The page's own controls in the order Tab visits them.
+        names = self.browser.js(
+            "return [...document.querySelectorAll('a[href], button, select, input')]"
+            ".filter(e => e.tabIndex >= 0 && e.getClientRects().length && !e.closest('[hidden]'))"
+            ".map(e => e.id || e.textContent)")
         self.assertEqual(active(), names[-1])
         for _ in range(2):
             ActionChains(self.browser.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()

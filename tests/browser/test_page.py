@@ -11,6 +11,7 @@ drive the browser with.
 """
 
 import os
+import re
 import tempfile
 import time
 import unittest
@@ -461,6 +462,44 @@ class TouchKeys(PageTest):
         self.wait(lambda s: s.text(15, 20, 5) == "10.7▄", "10.7 typed")
         button("F10").click()
         self.shows("shell_exit")
+
+
+class Working(PageTest):
+    def test_the_circuit_and_the_steps_for_the_load_factor_picked(self):
+        js = self.browser.js
+        shown = "return !document.getElementById('working').hidden"
+        self.assertFalse(js(shown), "the working before any results")
+        self.enter_worked_example()
+        self.press(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
+        self.shows("results_phase_a")
+        self.wait(lambda s: js(shown), "the working once results are computed")
+        # The circuit drawn: Z2 of the worked example is absent.
+        ids = js("return [...document.querySelectorAll('#working svg g[id]')].map(g => g.id)")
+        for ident in ("node-N", "node-n", "neutral", "voltage-UnN", "load-A-Z1", "current-IN"):
+            self.assertIn(ident, ids)
+        self.assertNotIn("load-A-Z2", ids)
+        for beta in ("1", "0", "10"):
+            if beta != "1":  # β = 1 is the one shown first
+                js("const p = document.getElementById('working-beta');"
+                   "p.value = arguments[0]; p.dispatchEvent(new Event('change'));", beta)
+            steps = js("return document.querySelector('#working .steps').textContent")
+            self.assertIn(f"Ход решения, β = {beta}", steps)
+            # Every polar form threephase-report --working writes is there.
+            text = run([REPORT, *WORKED_EXAMPLE, "--working", "--beta", beta], check=True).stdout.decode()
+            polar = re.findall(r"[−\d.·^]+∠[−\d.·^]+°", text)
+            self.assertGreater(len(polar), 10)
+            for value in polar:
+                self.assertIn(value.replace("·10^", "·10"), steps.replace(" ", ""), beta)
+            # Laid out as mathematics: a fraction's numerator over its denominator.
+            fractions = js("""return [...document.querySelectorAll('#working mfrac')].map(f => {
+                const [n, d] = [...f.children].map(c => c.getBoundingClientRect());
+                return f.getBoundingClientRect().height > 0 && n.bottom <= d.top + 0.5; })""")
+            self.assertGreater(len(fractions), 4)
+            self.assertTrue(all(fractions), fractions)
+        self.assertIn("фаза A разомкнута", js(
+            "const p = document.getElementById('working-beta'); p.value = '0';"
+            "p.dispatchEvent(new Event('change'));"
+            "return document.querySelector('#working .steps').textContent"))
 
 
 class Downloads(PageTest):

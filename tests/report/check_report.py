@@ -109,7 +109,7 @@ class Failures(Scratch):
         # The pictures are below the limit and stand whole; the report is
         # above it and is not there at all, nor any temporary file.
         written = self.names(self.path("plots"))
-        self.assertEqual(len(written), 8)
+        self.assertEqual(len(written), 9)  # the curves, three diagrams of two, the circuit
         for n in written:
             self.assertTrue(read(self.path("plots", n)).endswith(b"</svg>\n"), n)
         self.assertEqual(self.names(), ["plots"])
@@ -138,6 +138,10 @@ class Failures(Scratch):
         cases = [(errno.ENOSYS, 0), (errno.EPERM, 0), (errno.EOPNOTSUPP, 0), (errno.EIO, 1)]
         variants = self.path("class.csv")
         write_variants(variants, 2, bad_row_at=-1)
+        # What a variant's folder holds where permissions can be set.
+        plain = self.path("plain")
+        self.assertEqual(run("--batch", variants, "--out", plain).returncode, 0)
+        files = sorted(os.listdir(os.path.join(plain, "v02")))
         for err, status in cases:
             with self.subTest(errno=errno.errorcode[err]):
                 out = self.path(errno.errorcode[err])
@@ -147,7 +151,7 @@ class Failures(Scratch):
                 if status == 0:
                     self.assertEqual((one.stderr, batch.stderr), (b"", b""))
                     self.assertTrue(read(out + ".html").endswith(b"</html>\n"))
-                    self.assertEqual(len(os.listdir(os.path.join(out, "v02"))), 12)
+                    self.assertEqual(sorted(os.listdir(os.path.join(out, "v02"))), files)
                     self.assertTrue(os.path.isfile(os.path.join(out, "index.html")))
                 else:
                     self.assertEqual(one.stderr.decode(), "threephase-report: " + out + ".html: " +
@@ -185,10 +189,22 @@ class Formats(Scratch):
         self.assertEqual(len(a), 13)
         self.assertEqual(len(b), 13)
         self.assertEqual(b[0][:2], ["β", "UA, В"])
-        self.assertEqual(b[0][-2:], ["IN, А", "ψ IN, °"])
+        self.assertEqual(b[0][15:17], ["IN, А", "ψ IN, °"])
+        self.assertEqual(b[0][17:], ["Pист, Вт", "Qист, вар", "Pпотр, Вт", "Qпотр, вар", "δS баланса"])
         for ra, rb in zip(a[1:], b[1:]):
-            self.assertEqual(len(rb), 17)
+            self.assertEqual(len(rb), 22)
             self.assertEqual([float(v) for v in ra], [float(v.replace(",", ".")) for v in rb])
+
+    def test_working_of_the_worked_example(self):
+        fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures",
+                               "working-worked-example.txt")
+        got = run(*CIRCUIT, "--working")
+        self.assertEqual(got.returncode, 0, got.stderr)
+        self.assertEqual(got.stdout.decode("utf-8"), read(fixture).decode("utf-8"))
+        # The one --beta given; the tables are not printed beside it.
+        ten = run(*CIRCUIT, "--working", "--beta", "10").stdout.decode("utf-8")
+        self.assertTrue(ten.startswith("Ход решения, β = 10\n"), ten[:80])
+        self.assertNotIn("Фаза A", ten)
 
     def test_json_reads_back_as_the_same_run(self):
         first = run(*OTHER, "--format", "json")
@@ -252,7 +268,7 @@ class Formats(Scratch):
                 self.assertEqual(sorted(r.stderr.decode().splitlines()), [os.path.join(d, n) for n in names])
                 self.assertEqual(names, sorted(f"{n}.{fmt}" for n in (
                     "curves-voltages", "curves-currents", "vectors-voltages-beta-0", "vectors-currents-beta-0",
-                    "vectors-voltages-beta-10", "vectors-currents-beta-10")))
+                    "vectors-voltages-beta-10", "vectors-currents-beta-10", "circuit")))
                 for n in names:
                     data = read(os.path.join(d, n))
                     self.assertTrue(data.startswith(magic), n)
@@ -296,7 +312,7 @@ class Batch(Scratch):
         folders = [n for n in self.names(out) if n != "index.html"]
         self.assertEqual(len(folders), 30)
         expected = sorted(["report.html", "tables.txt", "tables.csv", "tables.json", "curves-voltages.svg",
-                           "curves-currents.svg"] + [f"vectors-{q}-beta-{b}.svg" for q in ("voltages", "currents")
+                           "curves-currents.svg", "circuit.svg"] + [f"vectors-{q}-beta-{b}.svg" for q in ("voltages", "currents")
                                                       for b in ("0", "1", "10")])
         for folder in folders:
             self.assertEqual(self.names(os.path.join(out, folder)), expected, folder)

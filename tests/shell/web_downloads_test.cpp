@@ -136,6 +136,7 @@ TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
     want.push_back(std::string("vectors-voltages-beta-") + beta + ".svg");
     want.push_back(std::string("vectors-currents-beta-") + beta + ".svg");
   }
+  want.push_back("circuit.svg");
   EXPECT_EQ(names, want);
   // β = 1 of the worked example: UA 90.54 V.
   EXPECT_NE(files[0].bytes.find("\r\n1,90.5"), std::string::npos) << files[0].bytes;
@@ -147,6 +148,29 @@ TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
       EXPECT_TRUE(f.bytes.starts_with("<svg") || f.bytes.starts_with("<?xml"));
     }
   }
+}
+
+TEST(WebDownloads, TheWorkingOfEveryLoadFactorBesideThem) {
+  Session s;
+  s.start_up();
+  EnterWorkedExample();
+  const auto parts = shell::WorkingParts(report::CircuitOf(circuit));
+  ASSERT_EQ(parts.size(), 13u);
+  EXPECT_EQ(parts[0].name, "working.css");
+  EXPECT_EQ(parts[0].mime, "text/css");
+  size_t k = 1;
+  for (const char* beta : {"0", "0.5", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}) {
+    SCOPED_TRACE(beta);
+    const auto& part = parts[k++];
+    EXPECT_EQ(part.name, std::string("working-beta-") + beta + ".html");
+    EXPECT_EQ(part.mime, "text/html");
+    EXPECT_NE(part.bytes.find(std::string("Ход решения, β = ") + beta + "</h2>"),
+              std::string::npos);
+    EXPECT_NE(part.bytes.find("<mfrac>"), std::string::npos);
+  }
+  // β = 1 of the worked example: UA 90.54 V at −5.194°, as the table has it.
+  EXPECT_NE(parts[3].bytes.find("<mn>90.54</mn><mo>∠</mo><mrow><mo>−</mo><mn>5.194</mn>"),
+            std::string::npos);
 }
 
 // Made while the about window waits over the results: the report solves on
