@@ -59,13 +59,13 @@ Loaded Load() {
       loaded.error = "the PNG and PDF renderer cannot be loaded: " + std::string(why ? why : path);
       return loaded;
     }
-    loaded.render =
-        reinterpret_cast<ThreephaseRenderSvg>(::dlsym(handle, kThreephaseRenderSymbol));
+    loaded.render = reinterpret_cast<ThreephaseRenderSvg>(::dlsym(handle, kThreephaseRenderSymbol));
     if (!loaded.render) loaded.error = path + ": not the PNG and PDF renderer of this version";
     return loaded;
   }
   loaded.error = "the PNG and PDF renderer is not installed: no " + paths.front();
-  for (size_t i = 1; i < paths.size(); ++i) loaded.error += (i + 1 < paths.size() ? ", " : " or ") + paths[i];
+  for (size_t i = 1; i < paths.size(); ++i)
+    loaded.error += (i + 1 < paths.size() ? ", " : " or ") + paths[i];
   return loaded;
 }
 

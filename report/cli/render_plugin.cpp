@@ -3,7 +3,6 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <librsvg/rsvg.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "report/cli/png_writer.h"
 #include "report/cli/render_abi.h"
 
 namespace {
@@ -34,54 +34,6 @@ struct ContextFree {
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
-}
-
-void AppendPng(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))
-      ->append(reinterpret_cast<const char*>(data), length);
-}
-
-// cairo's own PNG writer tries every row filter at the strongest
-// compression and records no resolution; drawings of flat colour need
-// neither, and a word processor sizes the picture by its resolution.
-// libpng reports errors by longjmp: nothing here needs unwinding.
-bool EncodePng(const unsigned char* pixels, int width, int height, int stride, int dpi,
-               std::string* out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, out, AppendPng, nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  const auto per_metre = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
-  png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_compression_level(png, 6);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    // cairo's RGB24 is one native-endian 32-bit word per pixel: 0x00RRGGBB.
-    const auto* src =
-        reinterpret_cast<const uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * stride);
-    for (int x = 0; x < width; ++x) {
-      const uint32_t p = src[x];
-      row[static_cast<size_t>(x) * 3] = static_cast<unsigned char>(p >> 16);
-      row[static_cast<size_t>(x) * 3 + 1] = static_cast<unsigned char>(p >> 8);
-      row[static_cast<size_t>(x) * 3 + 2] = static_cast<unsigned char>(p);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 enum class ImageFormat { Png, Pdf };
@@ -128,14 +80,14 @@ bool RenderSvg(const std::string& svg, ImageFormat format, int dpi, std::string&
   }
   if (format == ImageFormat::Png) {
     cairo_surface_flush(surface.get());
-    if (!EncodePng(cairo_image_surface_get_data(surface.get()),
-                   cairo_image_surface_get_width(surface.get()),
-                   cairo_image_surface_get_height(surface.get()),
-                   cairo_image_surface_get_stride(surface.get()), dpi, &out)) {
-      out.clear();
+    const unsigned char* pixels = cairo_image_surface_get_data(surface.get());
+    if (!pixels) {  // a surface in an error state has none
       error = "the PNG cannot be made";
       return false;
     }
+    report::EncodePng(pixels, cairo_image_surface_get_width(surface.get()),
+                      cairo_image_surface_get_height(surface.get()),
+                      cairo_image_surface_get_stride(surface.get()), dpi, out);
   } else {
     cairo_surface_finish(surface.get());
   }

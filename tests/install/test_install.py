@@ -206,7 +206,7 @@ class Renderer(unittest.TestCase):
     def test_the_program_needs_the_cpp_runtime_alone_and_the_renderer_the_rest(self):
         self.assertEqual(needed(self.report) - {"libstdc++.so.6", "libm.so.6", "libgcc_s.so.1",
                                                 "libc.so.6"}, set())
-        self.assertLessEqual({"librsvg-2.so.2", "libcairo.so.2", "libpng16.so.16"},
+        self.assertLessEqual({"librsvg-2.so.2", "libcairo.so.2", "libz.so.1"},
                              needed(self.renderer))
         # A library to be opened, not a program to be run.
         self.assertEqual(os.stat(self.renderer).st_mode & 0o777, 0o644)
