@@ -80,13 +80,18 @@ def check_ngspice(cir):
         raise BenchError(f"ngspice's phase A voltages {ua} are not the report's {EXPECTED_UA}")
 
 
-def empty_program(scratch):
+def empty_programs(scratch):
+    """An empty C++ program as g++ links it (libc alone), and the same
+    with the C++ runtime loaded, as any program using the standard library
+    has it."""
     source = os.path.join(scratch, "empty.cpp")
     with open(source, "w") as f:
         f.write("int main() { return 0; }\n")
-    program = os.path.join(scratch, "empty")
-    subprocess.run(["g++", "-O2", source, "-o", program], check=True)
-    return program
+    plain, runtime = os.path.join(scratch, "empty"), os.path.join(scratch, "empty-runtime")
+    subprocess.run(["g++", "-O2", source, "-o", plain], check=True)
+    subprocess.run(["g++", "-O2", source, "-o", runtime, "-Wl,--no-as-needed", "-lstdc++", "-lm"],
+                   check=True)
+    return plain, runtime
 
 
 def hyperfine(commands, runs, warmup, scratch):
@@ -116,16 +121,31 @@ def loaded_libraries(argv, scratch):
 
 
 def usage(argv, scratch):
-    """Peak resident memory (kB) and minor page faults of one run."""
-    pid = os.fork()
-    if pid == 0:
-        os.chdir(scratch)
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 1)
-        os.dup2(devnull, 2)
-        os.execv(argv[0], argv)
-    _, _, ru = os.wait4(pid, 0)
-    return ru.ru_maxrss, ru.ru_minflt
+    """Peak resident memory (kB) and minor page faults of one run, by GNU
+    time: a child forked from Python would count Python's pages too."""
+    time_tool = shutil.which("time", path="/usr/bin:/bin")
+    if not time_tool:
+        return "–", "–"
+    out = subprocess.run([time_tool, "-f", "%M %R"] + argv, cwd=scratch, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True)
+    rss, faults = out.stderr.splitlines()[-1].split()
+    return rss, faults
+
+
+def png_encoding(build, pngs):
+    """bench/png_bench over the pictures: the earlier way of writing them
+    and the report's own, each read back to the same pixels."""
+    tool = os.path.join(build, "bench", "png_bench")
+    if not os.access(tool, os.X_OK) or len(pngs) != 26:
+        return None
+    out = subprocess.run([tool, "9"] + sorted(pngs), capture_output=True, text=True)
+    if out.returncode != 0:
+        raise BenchError(f"png_bench: {out.stderr.strip()}")
+    ways = {}
+    for line in out.stdout.splitlines():
+        name, median, low, high, size = line.split()
+        ways[name] = ((float(median), float(low), float(high)), int(size))
+    return ways["libpng-level6-sub"], ways["own"]
 
 
 def ms(t):
@@ -181,17 +201,21 @@ def main():
         cir = os.path.join(scratch, "example.cir")
         netlist(cir)
         check_ngspice(cir)
-        empty = empty_program(scratch)
+        empty, runtime = empty_programs(scratch)
         text = [[p] + CIRCUIT for _, p in programs]
-        times = hyperfine([[empty]] + text + [["ngspice", "-b", cir]], args.runs, 20, scratch)
-        empty_t, ngspice_t = times[0], times[-1]
+        times = hyperfine([[empty], [runtime]] + text + [["ngspice", "-b", cir]], args.runs, 20, scratch)
+        empty_t, runtime_t, ngspice_t = times[0], times[1], times[-1]
         pngs = [[p] + CIRCUIT + ["--plots", "P" + str(i), "--image-format", "png", "--beta", "all"]
                 for i, (_, p) in enumerate(programs)]
         png_times = hyperfine(pngs, 10, 2, scratch)
-        rows = [("empty C++ program (g++ -O2, `int main() { return 0; }`)", ms(empty_t), "1.00", "", "")]
+        rows = [("empty C++ program (g++ -O2, `int main() { return 0; }`)", ms(empty_t), "1.00", "",
+                 f"{loaded_libraries([empty], scratch)} libraries"),
+                ("the same with the C++ runtime (`-Wl,--no-as-needed -lstdc++ -lm`)", ms(runtime_t),
+                 f"{runtime_t[0] / empty_t[0]:.2f}", f"{ngspice_t[0] / runtime_t[0]:.1f}",
+                 f"{loaded_libraries([runtime], scratch)} libraries")]
         png_rows, sizes = [], []
         for i, (label, program) in enumerate(programs):
-            t = times[1 + i]
+            t = times[2 + i]
             rss, faults = usage(text[i], scratch)
             rows.append((f"{label}: one circuit as text", ms(t), f"{t[0] / empty_t[0]:.2f}",
                          f"{ngspice_t[0] / t[0]:.1f}",
@@ -200,6 +224,16 @@ def main():
             sizes.append(size)
             png_rows.append((f"{label}: 26 PNG pictures of one circuit, 150 dpi", ms(png_times[i]),
                              f"{size} B", f"{loaded_libraries(pngs[i], scratch)} libraries"))
+        encoding = png_encoding(args.build, glob.glob(os.path.join(scratch, f"P{len(programs) - 1}", "*.png")))
+        if encoding:
+            (old_t, old_size), (own_t, own_size) = encoding
+            png_rows += [
+                ("writing alone, the same 26 rasters: libpng, zlib level 6, Sub filter, RGB rows",
+                 ms(old_t), f"{old_size} B", ""),
+                ("writing alone: the report's own writer", ms(own_t), f"{own_size} B", ""),
+                ("writing alone: ratio", f"{old_t[0] / own_t[0]:.2f} × faster",
+                 f"{own_size / old_size:.2f} × the size", ""),
+            ]
         rows.append(("ngspice -b: the same twelve AC analyses", ms(ngspice_t),
                      f"{ngspice_t[0] / empty_t[0]:.2f}", "1.0", f"{loaded_libraries(['ngspice', '-b', cir], scratch)} libraries"))
         pixel_note = ""
@@ -207,7 +241,7 @@ def main():
             compared = compare_pixels([p for _, p in programs], scratch)
             pixel_note = (f"The pixels of {compared} PNG pictures ({len(PIXEL_CASES)} circuits and "
                           "resolutions, every load factor) are the same from both programs, decoded.")
-            png_rows.append(("ratio", f"{png_times[0][0] / png_times[1][0]:.2f} × faster",
+            png_rows.append(("whole run: ratio", f"{png_times[0][0] / png_times[1][0]:.2f} × faster",
                              f"{sizes[1] / sizes[0]:.2f} × the size", ""))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
@@ -234,6 +268,8 @@ def main():
         "program's own dependencies and those it opens (LD_DEBUG=files). ngspice runs the",
         "same circuit (the wires' reactances as inductors at 50 Hz) with one AC analysis for",
         "each load factor, and its phase A voltages are checked against the report's table.",
+        "Writing alone: bench/png_bench, 9 rounds over the rasters of the 26 pictures, each",
+        "file read back by libpng to the same pixels.",
         *([pixel_note] if pixel_note else []),
         END,
     ])
