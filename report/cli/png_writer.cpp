@@ -51,8 +51,8 @@ struct LengthCode {
   uint8_t extra = 0;
 };
 constexpr auto kLengthCodes = [] {
-  constexpr std::array<uint16_t, 29> base = {3,  4,  5,  6,  7,  8,  9,   10,  11,  13,
-                                             15, 17, 19, 23, 27, 31, 35,  43,  51,  59,
+  constexpr std::array<uint16_t, 29> base = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                             15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                              67, 83, 99, 115, 131, 163, 195, 227, 258};
   constexpr std::array<uint8_t, 29> extra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
@@ -78,6 +78,8 @@ class Deflater {
   explicit Deflater(std::string& out) : out_(out) {}
 
   void Bits(uint32_t value, int count) {
+    if (count == 0) return;
+    if (recording_) recorded_.push_back(value | static_cast<uint32_t>(count) << 24);
     acc_ |= static_cast<uint64_t>(value) << filled_;
     filled_ += count;
     while (filled_ >= 8) {
@@ -87,6 +89,17 @@ class Deflater {
     }
   }
   void Send(HuffmanCode code) { Bits(code.bits, code.count); }
+
+  // What is sent from Record() on, to send the same once more with
+  // Replay(): a row like the one above takes the same matches.
+  void Record() {
+    recorded_.clear();
+    recording_ = true;
+  }
+  void Replay() {
+    recording_ = false;
+    for (const uint32_t bits : recorded_) Bits(bits & 0xFFFFFFu, static_cast<int>(bits >> 24));
+  }
   void Literal(unsigned char value) { Send(kFixedCodes[value]); }
 
   // A distance's code and extra bits; the distances are few, so the
@@ -125,6 +138,8 @@ class Deflater {
   std::string& out_;
   uint64_t acc_ = 0;
   int filled_ = 0;
+  bool recording_ = false;
+  std::vector<uint32_t> recorded_;
 };
 
 // How many bytes from `a` equal those from `b`, up to `limit`.
@@ -153,8 +168,8 @@ void Chunk(std::string& out, const char* type, const std::string& data) {
   const size_t start = out.size();
   out.append(type, 4);
   out += data;
-  be32(static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), static_cast<uInt>(out.size() - start))));
+  be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.data() + start),
+                                   static_cast<uInt>(out.size() - start))));
 }
 
 std::string Be32(uint32_t v) {
@@ -187,9 +202,22 @@ void EncodePng(const unsigned char* pixels, int width, int height, int stride, i
   deflate.Bits(1, 1);  // the last block
   deflate.Bits(1, 2);  // of the fixed codes
   uLong adler = adler32(0, nullptr, 0);
+  uLong row_adler = 0;
+  const uint32_t* previous = nullptr;
   for (int y = 0; y < height; ++y) {
     // cairo's RGB24 is one native-endian 32-bit word per pixel: 0x00RRGGBB.
-    const auto* src = reinterpret_cast<const uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * stride);
+    const auto* src =
+        reinterpret_cast<const uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * stride);
+    // A row the same as the one above (most of a picture's blank paper):
+    // its matches and checksum are those of the row above. The matches of
+    // that row hold here too, the row above it being the same as this one's.
+    if (previous && std::memcmp(src, previous, static_cast<size_t>(width) * 4) == 0) {
+      deflate.Replay();
+      adler = adler32_combine(adler, row_adler, row_bytes);
+      continue;
+    }
+    previous = src;
+    deflate.Record();
     unsigned char* dst = row.data();
     *dst++ = 0;
     for (int x = 0; x < width; ++x) {
@@ -198,7 +226,8 @@ void EncodePng(const unsigned char* pixels, int width, int height, int stride, i
       *dst++ = static_cast<unsigned char>(p >> 8);
       *dst++ = static_cast<unsigned char>(p);
     }
-    adler = adler32(adler, row.data(), static_cast<uInt>(row_bytes));
+    row_adler = adler32(adler32(0, nullptr, 0), row.data(), static_cast<uInt>(row_bytes));
+    adler = adler32_combine(adler, row_adler, row_bytes);
     const bool has_above = y > 0 && up_reachable;
     for (int at = 0; at < row_bytes;) {
       const int limit = std::min(kMaxMatch, row_bytes - at);
@@ -207,9 +236,8 @@ void EncodePng(const unsigned char* pixels, int width, int height, int stride, i
           at >= kPixelBytes ? Same(row.data() + at, row.data() + at - kPixelBytes, limit) : 0;
       // The pixel to the left costs no extra bits, the row above up to 13;
       // the byte to the left takes in a grey pixel (antialiasing's).
-      const int same = at >= 1 && std::max(left, up) < 3
-                           ? Same(row.data() + at, row.data() + at - 1, limit)
-                           : 0;
+      const int same =
+          at >= 1 && std::max(left, up) < 3 ? Same(row.data() + at, row.data() + at - 1, limit) : 0;
       if (left >= 3 && left >= up) {
         deflate.Match(left, to_left);
         at += left;
