@@ -160,6 +160,52 @@ constexpr int kMaxMatch = 258;
 constexpr int kMaxDistance = 32768;
 constexpr int kPixelBytes = 3;
 
+// cairo's RGB24 is one native-endian 32-bit word per pixel, 0x00RRGGBB;
+// a PNG row is its filter byte (0, none) and the RGB bytes.
+void RgbRow(const uint32_t* src, int width, unsigned char* dst) {
+  *dst++ = 0;
+  for (int x = 0; x < width; ++x) {
+    const uint32_t p = src[x];
+    *dst++ = static_cast<unsigned char>(p >> 16);
+    *dst++ = static_cast<unsigned char>(p >> 8);
+    *dst++ = static_cast<unsigned char>(p);
+  }
+}
+
+struct Distances {
+  Deflater::Distance above, pixel, byte;
+};
+
+// One row as matches and literals; `above` is null for the first row and
+// for one too wide to reach back to.
+void DeflateRow(const std::vector<unsigned char>& row, const unsigned char* above,
+                const Distances& distances, Deflater& deflate) {
+  const int row_bytes = static_cast<int>(row.size());
+  for (int at = 0; at < row_bytes;) {
+    const int limit = std::min(kMaxMatch, row_bytes - at);
+    const int up = above ? Same(row.data() + at, above + at, limit) : 0;
+    const int left =
+        at >= kPixelBytes ? Same(row.data() + at, row.data() + at - kPixelBytes, limit) : 0;
+    // The pixel to the left costs no extra bits, the row above up to 13;
+    // the byte to the left takes in a grey pixel (antialiasing's).
+    const int same =
+        at >= 1 && std::max(left, up) < 3 ? Same(row.data() + at, row.data() + at - 1, limit) : 0;
+    if (left >= 3 && left >= up) {
+      deflate.Match(left, distances.pixel);
+      at += left;
+    } else if (same >= 3) {
+      deflate.Match(same, distances.byte);
+      at += same;
+    } else if (up >= 3) {
+      deflate.Match(up, distances.above);
+      at += up;
+    } else {
+      deflate.Literal(row[static_cast<size_t>(at)]);
+      ++at;
+    }
+  }
+}
+
 void Chunk(std::string& out, const char* type, const std::string& data) {
   auto be32 = [&out](uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
@@ -192,9 +238,8 @@ void EncodePng(const unsigned char* pixels, int width, int height, int stride, i
   const int row_bytes = 1 + kPixelBytes * width;
   // Too wide a row has its row above out of deflate's reach.
   const bool up_reachable = row_bytes <= kMaxDistance;
-  const auto to_above = Deflater::DistanceCode(up_reachable ? row_bytes : 1);
-  const auto to_left = Deflater::DistanceCode(kPixelBytes);
-  const auto to_byte = Deflater::DistanceCode(1);
+  const Distances distances{Deflater::DistanceCode(up_reachable ? row_bytes : 1),
+                            Deflater::DistanceCode(kPixelBytes), Deflater::DistanceCode(1)};
   std::vector<unsigned char> above(static_cast<size_t>(row_bytes)),
       row(static_cast<size_t>(row_bytes));
   std::string idat = "\x78\x01";  // zlib: deflate, 32 KiB window, no dictionary
@@ -205,7 +250,6 @@ void EncodePng(const unsigned char* pixels, int width, int height, int stride, i
   uLong row_adler = 0;
   const uint32_t* previous = nullptr;
   for (int y = 0; y < height; ++y) {
-    // cairo's RGB24 is one native-endian 32-bit word per pixel: 0x00RRGGBB.
     const auto* src =
         reinterpret_cast<const uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * stride);
     // A row the same as the one above (most of a picture's blank paper):
@@ -218,40 +262,10 @@ void EncodePng(const unsigned char* pixels, int width, int height, int stride, i
     }
     previous = src;
     deflate.Record();
-    unsigned char* dst = row.data();
-    *dst++ = 0;
-    for (int x = 0; x < width; ++x) {
-      const uint32_t p = src[x];
-      *dst++ = static_cast<unsigned char>(p >> 16);
-      *dst++ = static_cast<unsigned char>(p >> 8);
-      *dst++ = static_cast<unsigned char>(p);
-    }
+    RgbRow(src, width, row.data());
     row_adler = adler32(adler32(0, nullptr, 0), row.data(), static_cast<uInt>(row_bytes));
     adler = adler32_combine(adler, row_adler, row_bytes);
-    const bool has_above = y > 0 && up_reachable;
-    for (int at = 0; at < row_bytes;) {
-      const int limit = std::min(kMaxMatch, row_bytes - at);
-      const int up = has_above ? Same(row.data() + at, above.data() + at, limit) : 0;
-      const int left =
-          at >= kPixelBytes ? Same(row.data() + at, row.data() + at - kPixelBytes, limit) : 0;
-      // The pixel to the left costs no extra bits, the row above up to 13;
-      // the byte to the left takes in a grey pixel (antialiasing's).
-      const int same =
-          at >= 1 && std::max(left, up) < 3 ? Same(row.data() + at, row.data() + at - 1, limit) : 0;
-      if (left >= 3 && left >= up) {
-        deflate.Match(left, to_left);
-        at += left;
-      } else if (same >= 3) {
-        deflate.Match(same, to_byte);
-        at += same;
-      } else if (up >= 3) {
-        deflate.Match(up, to_above);
-        at += up;
-      } else {
-        deflate.Literal(row[static_cast<size_t>(at)]);
-        ++at;
-      }
-    }
+    DeflateRow(row, y > 0 && up_reachable ? above.data() : nullptr, distances, deflate);
     std::swap(row, above);
   }
   deflate.Finish();
