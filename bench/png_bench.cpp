@@ -40,7 +40,8 @@ bool Decode(const void* data, size_t size, bool from_file, const char* path, Ras
 }
 
 void Append(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
 }
 
 // As the report wrote its PNGs before its own writer.
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
       std::vector<std::string> files(rasters.size());
       const auto start = std::chrono::steady_clock::now();
       for (size_t i = 0; i < rasters.size(); ++i) way.write(rasters[i], files[i]);
-      times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      times.push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       bytes = 0;
       for (size_t i = 0; i < rasters.size(); ++i) {
         Raster back;

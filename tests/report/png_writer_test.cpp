@@ -1,7 +1,5 @@
 // The report's PNG writer, read back by libpng: the same pixels for every
 // kind of row its matches take apart.
-#include "report/cli/png_writer.h"
-
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -11,6 +9,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "report/cli/png_writer.h"
 
 namespace {
 
@@ -51,13 +51,17 @@ TEST(EncodePng, EveryKindOfRowReadsBackAsItsPixels) {
   } cases[] = {
       {"one pixel", Make(1, 1, [](int, int) { return 0x123456u; })},
       {"noise: literals of every value", Make(97, 31, noise)},
-      {"white with a diagonal", Make(640, 200, [](int x, int y) { return x == y ? 0x00C000u : 0xFFFFFFu; })},
+      {"white with a diagonal",
+       Make(640, 200, [](int x, int y) { return x == y ? 0x00C000u : 0xFFFFFFu; })},
       {"rows like the one above (a distance at the start of its code), long runs",
-       Make(1024, 20, [](int x, int) { return x < 600 ? 0xFFFFFFu : (x / 7 % 2 ? 0x203040u : 0x405060u); })},
-      {"grey steps, byte repeats", Make(300, 9, [](int x, int y) { return 0x010101u * ((x + y) / 3 % 256); })},
+       Make(1024, 20,
+            [](int x, int) { return x < 600 ? 0xFFFFFFu : (x / 7 % 2 ? 0x203040u : 0x405060u); })},
+      {"grey steps, byte repeats",
+       Make(300, 9, [](int x, int y) { return 0x010101u * ((x + y) / 3 % 256); })},
       {"a row too wide for deflate's reach back",
        Make(11000, 4, [](int x, int y) { return (x + y) % 5000 < 9 ? 0xFF0000u : 0xFFFFFFu; })},
-      {"noise, then its copy below", Make(200, 6, [&](int x, int y) { return y < 3 ? noise(x, y) : 0x808080u; })},
+      {"noise, then its copy below",
+       Make(200, 6, [&](int x, int y) { return y < 3 ? noise(x, y) : 0x808080u; })},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,7 +72,8 @@ TEST(EncodePng, EveryKindOfRowReadsBackAsItsPixels) {
     for (int y = 0; y < r.height; ++y) {
       for (int x = 0; x < r.width; ++x) {
         const uint32_t word = r.pixels[static_cast<size_t>(y) * r.width + x] | 0xFF000000u;
-        std::memcpy(&surface[static_cast<size_t>(y) * stride + 4 * static_cast<size_t>(x)], &word, 4);
+        std::memcpy(&surface[static_cast<size_t>(y) * stride + 4 * static_cast<size_t>(x)], &word,
+                    4);
       }
     }
     std::string png;
