@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -36,6 +37,24 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
   return CAIRO_STATUS_SUCCESS;
 }
 
+// An RGB24 surface on memory kept from one picture to the next: a new
+// raster of a few megabytes each time would come fresh from the kernel,
+// page by page.
+cairo_surface_t* Raster(int width, int height) {
+  static std::vector<unsigned char> memory;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+  if (stride <= 0 || height <= 0)
+    return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  try {
+    memory.resize(
+        std::max(memory.size(), static_cast<size_t>(stride) * static_cast<size_t>(height)));
+  } catch (const std::bad_alloc&) {  // cairo's own then fails as cairo fails
+    return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  }
+  return cairo_image_surface_create_for_data(memory.data(), CAIRO_FORMAT_RGB24, width, height,
+                                             stride);
+}
+
 enum class ImageFormat { Png, Pdf };
 
 bool RenderSvg(const std::string& svg, ImageFormat format, int dpi, std::string& out,
@@ -59,9 +78,8 @@ bool RenderSvg(const std::string& svg, ImageFormat format, int dpi, std::string&
   const double zoom = format == ImageFormat::Png ? dpi / kCssDpi : 72 / kCssDpi;
   std::unique_ptr<cairo_surface_t, SurfaceFree> surface(
       format == ImageFormat::Png
-          ? cairo_image_surface_create(CAIRO_FORMAT_RGB24,
-                                       static_cast<int>(std::ceil(width * zoom)),
-                                       static_cast<int>(std::ceil(height * zoom)))
+          ? Raster(static_cast<int>(std::ceil(width * zoom)),
+                   static_cast<int>(std::ceil(height * zoom)))
           : cairo_pdf_surface_create_for_stream(Append, &out, width * zoom, height * zoom));
   {
     std::unique_ptr<cairo_t, ContextFree> cr(cairo_create(surface.get()));
