@@ -117,7 +117,8 @@ def loaded_libraries(argv, scratch):
         with open(log) as f:
             names |= set(re.findall(r"file=(\S+) \[0\];  needed by|file=(\S+) \[0\];  dynamically loaded",
                                     f.read()))
-    return len({a or b for a, b in names})
+    count = len({a or b for a, b in names})
+    return f"{count} {'library' if count == 1 else 'libraries'}"
 
 
 def usage(argv, scratch):
@@ -209,21 +210,21 @@ def main():
                 for i, (_, p) in enumerate(programs)]
         png_times = hyperfine(pngs, 10, 2, scratch)
         rows = [("empty C++ program (g++ -O2, `int main() { return 0; }`)", ms(empty_t), "1.00", "",
-                 f"{loaded_libraries([empty], scratch)} libraries"),
+                 f"{loaded_libraries([empty], scratch)}"),
                 ("the same with the C++ runtime (`-Wl,--no-as-needed -lstdc++ -lm`)", ms(runtime_t),
                  f"{runtime_t[0] / empty_t[0]:.2f}", f"{ngspice_t[0] / runtime_t[0]:.1f}",
-                 f"{loaded_libraries([runtime], scratch)} libraries")]
+                 f"{loaded_libraries([runtime], scratch)}")]
         png_rows, sizes = [], []
         for i, (label, program) in enumerate(programs):
             t = times[2 + i]
             rss, faults = usage(text[i], scratch)
             rows.append((f"{label}: one circuit as text", ms(t), f"{t[0] / empty_t[0]:.2f}",
                          f"{ngspice_t[0] / t[0]:.1f}",
-                         f"{loaded_libraries(text[i], scratch)} libraries, {rss} kB peak, {faults} page faults"))
+                         f"{loaded_libraries(text[i], scratch)}, {rss} kB peak, {faults} page faults"))
             size = sum(os.path.getsize(f) for f in glob.glob(os.path.join(scratch, f"P{i}", "*.png")))
             sizes.append(size)
             png_rows.append((f"{label}: 26 PNG pictures of one circuit, 150 dpi", ms(png_times[i]),
-                             f"{size} B", f"{loaded_libraries(pngs[i], scratch)} libraries"))
+                             f"{size} B", f"{loaded_libraries(pngs[i], scratch)}"))
         encoding = png_encoding(args.build, glob.glob(os.path.join(scratch, f"P{len(programs) - 1}", "*.png")))
         if encoding:
             (old_t, old_size), (own_t, own_size) = encoding
@@ -235,7 +236,7 @@ def main():
                  f"{own_size / old_size:.2f} × the size", ""),
             ]
         rows.append(("ngspice -b: the same twelve AC analyses", ms(ngspice_t),
-                     f"{ngspice_t[0] / empty_t[0]:.2f}", "1.0", f"{loaded_libraries(['ngspice', '-b', cir], scratch)} libraries"))
+                     f"{ngspice_t[0] / empty_t[0]:.2f}", "1.0", f"{loaded_libraries(['ngspice', '-b', cir], scratch)}"))
         pixel_note = ""
         if args.before:
             compared = compare_pixels([p for _, p in programs], scratch)
