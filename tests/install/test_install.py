@@ -2,6 +2,7 @@
 manual pages, the bash completion and where `cmake --install` puts them."""
 
 import argparse
+import glob
 import gzip
 import os
 import re
@@ -178,6 +179,76 @@ class Install(unittest.TestCase):
         with gzip.open(os.path.join(share, "doc", "threephase", "changelog.Debian.gz"), "rt") as f:
             top = f.readline()
         self.assertRegex(top, rf"^threephase \({re.escape(ARGS.version)}-\d+\) ")
+
+
+CIRCUIT = ["--emf", "100", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"]
+
+
+def needed(path):
+    """The shared libraries an ELF file names as its dependencies."""
+    result = run("readelf", "-d", path)
+    assert result.returncode == 0, result.stderr
+    return set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", result.stdout))
+
+
+class Renderer(unittest.TestCase):
+    """threephase-report opens its PNG and PDF renderer, a library of its own,
+    only for PNG and PDF, and finds it where the install put it."""
+
+    def setUp(self):
+        self.report = os.path.join(ARGS.prefix, "bin", "threephase-report")
+        # lib/threephase, or lib/<triplet>/threephase where the system has one.
+        found = glob.glob(os.path.join(ARGS.prefix, "lib", "**", "threephase-render.so"), recursive=True)
+        self.assertEqual(len(found), 1, found)
+        self.renderer = found[0]
+        self.assertEqual(os.path.basename(os.path.dirname(self.renderer)), "threephase")
+
+    def test_the_program_needs_the_cpp_runtime_alone_and_the_renderer_the_rest(self):
+        self.assertEqual(needed(self.report) - {"libstdc++.so.6", "libm.so.6", "libgcc_s.so.1",
+                                                "libc.so.6"}, set())
+        self.assertLessEqual({"librsvg-2.so.2", "libcairo.so.2", "libz.so.1"},
+                             needed(self.renderer))
+        # A library to be opened, not a program to be run.
+        self.assertEqual(os.stat(self.renderer).st_mode & 0o777, 0o644)
+
+    def test_the_installed_program_renders_through_the_installed_renderer(self):
+        with tempfile.TemporaryDirectory() as work:
+            # The same pictures as the SVG run makes, in the other format.
+            svg = os.path.join(work, "svg")
+            self.assertEqual(run(self.report, *CIRCUIT, "--plots", svg).returncode, 0)
+            pictures = sorted(name[:-len(".svg")] for name in os.listdir(svg))
+            for fmt, magic in (("png", b"\x89PNG\r\n\x1a\n"), ("pdf", b"%PDF-")):
+                with self.subTest(fmt=fmt):
+                    plots = os.path.join(work, fmt)
+                    result = run(self.report, *CIRCUIT, "--plots", plots, "--image-format", fmt)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    names = os.listdir(plots)
+                    self.assertEqual(sorted(name[:-len("." + fmt)] for name in names), pictures)
+                    for name in names:
+                        with open(os.path.join(plots, name), "rb") as f:
+                            self.assertEqual(f.read(len(magic)), magic, name)
+
+    def test_without_its_renderer_the_program_writes_all_but_png_and_pdf(self):
+        with tempfile.TemporaryDirectory() as work:
+            lone = os.path.join(work, "bin", "threephase-report")
+            os.mkdir(os.path.dirname(lone))
+            shutil.copy2(self.report, lone)
+            text = run(lone, *CIRCUIT)
+            self.assertEqual((text.returncode, text.stdout, text.stderr),
+                             (0, run(self.report, *CIRCUIT).stdout, ""))
+            svg = run(lone, *CIRCUIT, "--plots", os.path.join(work, "svg"))
+            self.assertEqual(svg.returncode, 0, svg.stderr)
+            for fmt in ("png", "pdf"):
+                with self.subTest(fmt=fmt):
+                    plots = os.path.join(work, fmt)
+                    result = run(lone, *CIRCUIT, "--plots", plots, "--image-format", fmt)
+                    self.assertEqual(result.returncode, 1)
+                    # Where the renderer belongs, beside the program's folder.
+                    expected = os.path.join(work, "bin", "..",
+                                            os.path.relpath(self.renderer, ARGS.prefix))
+                    self.assertIn(" the PNG and PDF renderer is not installed: ", result.stderr)
+                    self.assertIn(expected, result.stderr)
+                    self.assertEqual(os.listdir(plots), [])
 
 
 class Completion(unittest.TestCase):

@@ -274,6 +274,29 @@ class Formats(Scratch):
                     self.assertTrue(data.startswith(magic), n)
                     self.assertGreater(len(data), 5000, n)
 
+    def test_png_pixels_are_the_drawings_own(self):
+        """Each PNG, decoded, is its SVG as librsvg's own converter draws it on
+        white at the same zoom: nothing lost or shifted in the writing."""
+        from PIL import Image, ImageChops
+        for dpi in ("36", "150", "300"):
+            with self.subTest(dpi=dpi):
+                d = self.path(dpi)
+                for fmt in ("svg", "png"):
+                    extra = ("--image-format", "png", "--dpi", dpi) if fmt == "png" else ()
+                    r = run(*OTHER, "--plots", d, "--beta", "0", *extra)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                for name in sorted(n[:-4] for n in self.names(d) if n.endswith(".svg")):
+                    drawn = os.path.join(d, name + ".ref.png")
+                    subprocess.run(["rsvg-convert", "-z", str(int(dpi) / 96), "-b", "white",
+                                    os.path.join(d, name + ".svg"), "-o", drawn], check=True)
+                    with Image.open(os.path.join(d, name + ".png")) as ours, Image.open(drawn) as theirs:
+                        self.assertEqual(ours.mode, "RGB")
+                        self.assertEqual(ours.info["dpi"][0], ours.info["dpi"][1])
+                        self.assertAlmostEqual(ours.info["dpi"][0], int(dpi), delta=0.05)
+                        self.assertEqual(ours.size, theirs.size, name)
+                        diff = ImageChops.difference(ours.convert("RGB"), theirs.convert("RGB"))
+                        self.assertIsNone(diff.getbbox(), name)
+
 
 class Links(HTMLParser):
     def __init__(self):

@@ -31,6 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The build tree's renderer, which this program does not sit beside.
+const bool kRendererChosen = (report::UseRendererAt(THREEPHASE_RENDERER), true);
+
 class ScratchDir : public ::testing::Test {
  protected:
   void SetUp() override {
