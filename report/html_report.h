@@ -17,6 +17,12 @@ namespace report {
 std::string HtmlReport(const Circuit& circuit, const Solution& s, const std::vector<int>& beta_rows,
                        const std::string& title, const std::vector<NamedSvg>& pictures);
 
+// What --report shows when no --beta is given: the open phase, the
+// balanced load and the heaviest one.
+inline const std::vector<int> kReportBetaRows = {1, 3, 12};
+// The title of the report of one circuit.
+inline constexpr const char* kReportTitle = "Трёхфазная цепь с несимметричной нагрузкой фазы A";
+
 // An SVG document as an element of an HTML page: without its XML
 // declaration, and with its ids (and what refers to them) prefixed, so
 // that several drawings on one page keep theirs apart.

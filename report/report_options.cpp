@@ -9,6 +9,7 @@
 
 #include "model/circuit_data.h"
 #include "model/circuit_rules.h"
+#include "report/html_report.h"
 #include "report/report_output.h"
 
 namespace report {
@@ -324,8 +325,7 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, Pars
 }
 
 std::vector<int> DefaultBetaRows(const Options& o) {
-  // A report shows the open phase, the balanced load and the heaviest one.
-  if (!o.report_file.empty() || !o.batch_file.empty()) return {1, 3, 12};
+  if (!o.report_file.empty() || !o.batch_file.empty()) return kReportBetaRows;
   return {3};  // beta = 1
 }
 

@@ -56,8 +56,7 @@ int RunOne(const Options& o) {
     return 1;
   }
   if (!o.report_file.empty()) {
-    const std::string title = "Трёхфазная цепь с несимметричной нагрузкой фазы A";
-    if (!WriteFileAtomic(o.report_file, HtmlReport(circuit, s, o.beta_rows, title, pictures),
+    if (!WriteFileAtomic(o.report_file, HtmlReport(circuit, s, o.beta_rows, kReportTitle, pictures),
                          error)) {
       Complain(error);
       return 1;
