@@ -118,14 +118,19 @@
   // The grid. `painted` is what the cells show; a presented screen is
   // painted at the next frame, and only the cells that differ are touched.
 
+  // Built while the screen is out of the layout (the page shows its
+  // loading state until the first screen), so that nothing lays out two
+  // thousand cells before they show anything.
   const spans = [];
+  const grid = document.createDocumentFragment();
   for (let i = 0; i < CELLS; ++i) {
     const span = document.createElement("span");
     span.className = "f7 b0";
     span.textContent = " ";
-    screen.appendChild(span);
+    grid.appendChild(span);
     spans.push(span);
   }
+  screen.appendChild(grid);
   let charset = null;
   const painted = new Uint16Array(CELLS).fill(0x0720);
   const pending = new Uint16Array(CELLS).fill(0x0720);
@@ -164,6 +169,7 @@
       cursor.style.top = `calc(${c.row - 1} * 2 * var(--cw) + 1.6 * var(--cw))`;
       cursor.style.setProperty("--cursor", getComputedStyle(spans[i]).getPropertyValue("--fg"));
     }
+    if (document.body.classList.contains("starting")) revealScreen();
     if (!firstScreenMarked && waitsSeen > 0) {
       firstScreenMarked = true;
       performance.mark("threephase-first-screen");
@@ -178,13 +184,19 @@
   }
 
   // ---------------------------------------------------------------------
+  // The results beside the screen, once the program has computed them
+  // (threephase-graphics.js).
+
+  const graphics = window.ThreephaseGraphics.create({ refit: () => layout() });
+
+  // ---------------------------------------------------------------------
   // Size: the largest whole number of device pixels per cell column that
   // lets the 80 x 25 screen (cells twice as high as wide) fit the window.
 
   const touchKeys = document.getElementById("touch-keys");
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const keysHeight = touchKeys.offsetHeight;
+    const keysHeight = touchKeys.offsetHeight + graphics.barHeight();
     const width = document.documentElement.clientWidth;
     const height = window.innerHeight - keysHeight;
     const device = Math.max(2, Math.floor(Math.min(width / COLUMNS, height / (2 * ROWS)) * ratio));
@@ -194,7 +206,7 @@
   }
   window.addEventListener("resize", layout);
   // The buttons come and go with a touch screen, and take room.
-  matchMedia("(pointer: coarse)").addEventListener("change", layout);
+  onMediaChange("(pointer: coarse)", layout);
   layout();
 
   // ---------------------------------------------------------------------
@@ -239,7 +251,14 @@
       if (running) queueKey(button.dataset.key, "", false);
     });
   }
-  screen.focus({ preventScroll: true });
+
+  // The first screen in place of the loading state.
+  function revealScreen() {
+    document.body.classList.remove("starting");
+    document.getElementById("loading").hidden = true;
+    screen.focus({ preventScroll: true });
+    keepForOffline();
+  }
 
   // ---------------------------------------------------------------------
   // The beep: a short tone of the PC speaker's pitch.
@@ -260,36 +279,6 @@
     const now = audio.currentTime;
     tone.start(now);
     tone.stop(now + 0.2);
-  }
-
-  // ---------------------------------------------------------------------
-  // Downloads, offered once the program has computed results.
-
-  const downloads = document.getElementById("downloads");
-  const groups = {
-    tables: document.getElementById("tables"),
-    curves: document.getElementById("curves"),
-    vectors: document.getElementById("vectors"),
-  };
-  let urls = [];
-
-  function offerDownload(name, mime, bytes) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: mime }));
-    urls.push(url);
-    const link = document.createElement("a");
-    link.href = url;
-    link.download = name;
-    link.textContent = name;
-    const group = name.endsWith(".csv") ? "tables" : name.startsWith("curves-") ? "curves" : "vectors";
-    groups[group].appendChild(link);
-    downloads.hidden = false;
-  }
-
-  function withdrawDownloads() {
-    for (const url of urls) URL.revokeObjectURL(url);
-    urls = [];
-    for (const group of Object.values(groups)) group.replaceChildren();
-    downloads.hidden = true;
   }
 
   // ---------------------------------------------------------------------
@@ -353,23 +342,75 @@
     },
     beep,
     ended: end,
-    offerDownload,
-    withdrawDownloads,
+    offerDownload: graphics.offer,
+    withdrawDownloads: graphics.withdraw,
   };
 
-  // The program itself. Opened from the disk, a page may load scripts but
-  // fetch no file, so there it takes the one that carries the .wasm inside.
-  window.addEventListener("DOMContentLoaded", () => {
+  // ---------------------------------------------------------------------
+  // Starting the program, and saying why it cannot start.
+
+  // An event listener on a media query; older browsers have only
+  // addListener.
+  function onMediaChange(query, listener) {
+    const list = window.matchMedia ? window.matchMedia(query) : null;
+    if (!list) return;
+    if (list.addEventListener) list.addEventListener("change", listener);
+    else if (list.addListener) list.addListener(listener);
+  }
+
+  function cannotLoad(file, error) {
+    const status = error && error.status;
+    window.threephaseFailed("load", `файл ${file} не получен` +
+      (status ? ` (ответ сервера ${status})` : error instanceof WebAssembly.CompileError ?
+        " целиком: он повреждён" : ""));
+  }
+
+  // The .wasm the page's head has begun to fetch and compile.
+  function instantiateWasm(imports, receive) {
+    window.threephaseWasm
+      .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)),
+            (error) => cannotLoad("threephase.wasm", error));
+    return {};
+  }
+
+  // Once the program shows its first screen, a service worker keeps the
+  // page's files for opening without a network and for installing it as
+  // an app; a page opened from the disk has no use for one.
+  function keepForOffline() {
+    if (location.protocol === "file:" || !navigator.serviceWorker) return;
+    navigator.serviceWorker.register("service-worker.js").catch(() => {});
+  }
+
+  // Opened from the disk, a page may load scripts but fetch no file, so
+  // there it takes the one that carries the .wasm inside.
+  function startProgram() {
+    if (typeof WebAssembly !== "object") {
+      window.threephaseFailed("browser", "no WebAssembly");
+      return;
+    }
+    const disk = location.protocol === "file:";
+    window.Module = {
+      page,
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+      // Nothing of the program is left to start again: the page loads anew.
+      onAbort: (what) => {
+        console.error(what);
+        if (document.body.classList.contains("starting")) {
+          cannotLoad(program.src.split("/").pop(), null);
+          return;
+        }
+        end("Программа остановилась из-за внутренней ошибки. Нажмите «Начать заново»: " +
+            "страница загрузится снова, введённые данные придётся ввести ещё раз.")
+          .then(() => location.reload());
+      },
+    };
+    if (window.threephaseWasm) window.Module.instantiateWasm = instantiateWasm;
     const program = document.createElement("script");
-    program.src = location.protocol === "file:" ? "threephase-file.js" : "threephase.js";
+    program.src = disk ? "threephase-file.js" : "threephase.js";
+    program.onerror = () => cannotLoad(program.src.split("/").pop());
     document.body.appendChild(program);
-  });
+  }
 
-  window.Module = {
-    page,
-    print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
-    // Nothing of the program is left to start again: the page loads anew.
-    onAbort: (what) => end(`the program stopped: ${what}`).then(() => location.reload()),
-  };
+  startProgram();
 })();
