@@ -116,19 +116,26 @@ window.ThreephaseGraphics = (function () {
 
     // name -> { url, bytes } of the files offered now, in their order.
     let files = new Map();
+    // The load factor the student chose last (the balanced load at first),
+    // and the one whose diagrams are shown.
     let chosenBeta = "1";
+    let shownBeta = null;
+
+    function showDiagram(kind) {
+      const file = files.get(`vectors-${kind}-beta-${shownBeta}.svg`);
+      if (file) images[kind].src = file.url;
+      else images[kind].removeAttribute("src");
+      images[kind].alt = (kind === "voltages" ? "Топографическая диаграмма напряжений" :
+        "Векторная диаграмма токов") + `, β = ${shownBeta}`;
+    }
 
     function showBeta(beta) {
-      chosenBeta = beta;
+      shownBeta = beta;
       for (const button of betas.querySelectorAll("button")) {
         button.setAttribute("aria-pressed", String(button.dataset.beta === beta));
       }
-      for (const kind of ["voltages", "currents"]) {
-        const file = files.get(`vectors-${kind}-beta-${beta}.svg`);
-        images[kind].src = file ? file.url : "";
-        images[kind].alt = (kind === "voltages" ? "Векторная диаграмма напряжений" :
-          "Векторная диаграмма токов") + `, β = ${beta}`;
-      }
+      showDiagram("voltages");
+      showDiagram("currents");
     }
 
     function addBeta(beta) {
@@ -137,9 +144,12 @@ window.ThreephaseGraphics = (function () {
       button.dataset.beta = beta;
       button.textContent = beta;
       button.setAttribute("aria-pressed", "false");
-      button.addEventListener("click", () => showBeta(beta));
+      button.addEventListener("click", () => {
+        chosenBeta = beta;
+        showBeta(beta);
+      });
       betas.appendChild(button);
-      if (beta === chosenBeta || betas.children.length === 1) showBeta(beta);
+      if (beta === chosenBeta || shownBeta === null) showBeta(beta);
     }
 
     // The report into the page itself, for the print style sheet: its
@@ -150,7 +160,8 @@ window.ThreephaseGraphics = (function () {
       const style = document.createElement("style");
       style.media = "print";
       style.textContent = [...doc.querySelectorAll("style")].map((s) => s.textContent).join("\n");
-      printReport.replaceChildren(style, ...doc.body.childNodes);
+      printReport.textContent = "";
+      printReport.append(style, ...doc.body.childNodes);
     }
 
     function offer(name, mime, bytes) {
@@ -165,6 +176,7 @@ window.ThreephaseGraphics = (function () {
       if (curve) curve.src = url;
       const diagram = diagramOf(name);
       if (diagram && diagram[1] === "voltages") addBeta(diagram[2]);
+      if (diagram && diagram[2] === shownBeta) showDiagram(diagram[1]);
       if (name === REPORT) {
         printable.href = url;
         placeForPrint(new TextDecoder().decode(bytes));
@@ -178,9 +190,10 @@ window.ThreephaseGraphics = (function () {
     function withdraw() {
       for (const file of files.values()) URL.revokeObjectURL(file.url);
       files = new Map();
-      for (const list of Object.values(lists)) list.replaceChildren();
+      for (const list of Object.values(lists)) list.textContent = "";
       for (const image of Object.values(images)) image.removeAttribute("src");
-      betas.replaceChildren();
+      betas.textContent = "";
+      shownBeta = null;
       printable.removeAttribute("href");
       printReport.innerHTML = printNote;
       if (!section.hidden) {

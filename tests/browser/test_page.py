@@ -29,6 +29,33 @@ SITE = os.environ.get("THREEPHASE_SITE", "")
 PROBE = os.environ.get("THREEPHASE_PROBE", "")
 REPORT = os.environ.get("THREEPHASE_REPORT", "")
 
+# The worked example as threephase-report's options.
+WORKED = ["--emf", "100", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"]
+
+
+def report_files(circuit=WORKED):
+    """threephase-report's own files for `circuit`, by the names the page
+    gives them: the tables of each format, the pictures of --plots with
+    --beta all and the file of --report."""
+    def run(*args):
+        return subprocess.run([REPORT, *circuit, *args], check=True, capture_output=True).stdout
+
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    files = {"threephase.txt": run(), "threephase.csv": run("--format", "csv"),
+             "threephase-ru.csv": run("--format", "csv", "--csv-style", "ru"),
+             "threephase.json": run("--format", "json")}
+    with tempfile.TemporaryDirectory() as scratch:
+        plots, report = os.path.join(scratch, "plots"), os.path.join(scratch, "report.html")
+        run("--plots", plots, "--beta", "all")
+        run("--report", report)
+        for name in os.listdir(plots):
+            files[name] = read(os.path.join(plots, name))
+        files["threephase-report.html"] = read(report)
+    return files
+
 
 # Everything the page asks of the browser's timers, counted from before the
 # page's own scripts run; and the tones it starts.
@@ -472,28 +499,19 @@ class TouchKeys(PageTest):
 
 class Downloads(PageTest):
     def test_the_files_are_threephase_reports_own(self):
-        downloads = self.browser.driver.find_element("id", "downloads")
-        self.assertFalse(downloads.is_displayed(), "downloads before any results")
+        report = self.browser.driver.find_element("id", "report")
+        self.assertFalse(report.is_displayed(), "downloads before any results")
         self.enter_worked_example()
-        self.assertFalse(downloads.is_displayed(), "downloads before the results were computed")
+        self.assertFalse(report.is_displayed(), "downloads before the results were computed")
         self.press(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
         self.shows("results_phase_a")
-        links = downloads.find_elements("css selector", "a")
-        self.assertTrue(downloads.is_displayed())
+        self.assertTrue(report.is_displayed())
+        self.browser.driver.find_element("id", "show-pictures").click()
+        self.browser.driver.find_element("css selector", "#downloads summary").click()
+        links = self.browser.driver.find_elements("css selector", "#downloads a")
 
-        with tempfile.TemporaryDirectory() as plots:
-            csv = subprocess.run([REPORT, "--emf", "100", "--line", "1,1", "--neutral", "2,1",
-                                  "--z1", "10,0,0,0", "--format", "csv", "--plots", plots,
-                                  "--beta", "all"], check=True, capture_output=True).stdout
-            csv_ru = subprocess.run([REPORT, "--emf", "100", "--line", "1,1", "--neutral", "2,1",
-                                     "--z1", "10,0,0,0", "--format", "csv", "--csv-style", "ru"],
-                                    check=True, capture_output=True).stdout
-            want = {"threephase.csv": csv, "threephase-ru.csv": csv_ru}
-            for name in os.listdir(plots):
-                with open(os.path.join(plots, name), "rb") as f:
-                    want[name] = f.read()
+        want = report_files()
         self.assertEqual(sorted(l.get_attribute("download") for l in links), sorted(want))
-
         for link in links:
             link.click()
             time.sleep(0.1)  # the browser drops downloads that come too fast
@@ -518,7 +536,7 @@ class Downloads(PageTest):
         return self.browser.js("""
             const a = [...document.querySelectorAll('#downloads a')]
                 .find(a => a.download === 'threephase.csv');
-            if (!a || document.getElementById('downloads').hidden) return null;
+            if (!a || document.getElementById('report').hidden) return null;
             const x = new XMLHttpRequest();
             x.open('GET', a.href, false);
             x.send();
