@@ -131,9 +131,8 @@ TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
   const auto files = shell::ReportDownloads(shell::ReportCircuitOf(circuit));
   std::vector<std::string> names;
   for (const auto& f : files) names.push_back(f.name);
-  std::vector<std::string> want = {"threephase.txt",      "threephase.csv",
-                                   "threephase-ru.csv",   "threephase.json",
-                                   "curves-voltages.svg", "curves-currents.svg"};
+  std::vector<std::string> want = {"threephase.txt",  "threephase.csv",      "threephase-ru.csv",
+                                   "threephase.json", "curves-voltages.svg", "curves-currents.svg"};
   for (const char* beta : {"0", "0.5", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}) {
     want.push_back(std::string("vectors-voltages-beta-") + beta + ".svg");
     want.push_back(std::string("vectors-currents-beta-") + beta + ".svg");
