@@ -77,23 +77,34 @@
 
   // A mask of `size` device pixels across, its rectangles snapped to whole
   // pixels, each line at least one pixel thick: sharp at any size, and
-  // lines that meet in units meet in pixels.
-  function maskUrl(rects, opacity, size) {
+  // lines that meet in units meet in pixels. Where a CSS pixel is a device
+  // pixel, it is made of plain gradient layers: an SVG image is a document
+  // of its own to the browser, and the first screen's dozen of them cost
+  // more to start than all its cells. Elsewhere the layers' edges would
+  // fall between device pixels, and an SVG image keeps them sharp.
+  function glyphMask(rects, opacity, size) {
     const scale = size / 8;
-    const snap = (a, b) => {
-      const p = Math.round(a * scale);
-      return [p, Math.max(p + 1, Math.round(b * scale))];
-    };
-    const path = rects.map(([x1, y1, x2, y2]) => {
-      const [px1, px2] = snap(x1, x2);
-      const [py1, py2] = snap(y1, y2);
-      return `M${px1} ${py1}H${px2}V${py2}H${px1}Z`;
-    }).join("");
+    const snapped = rects.map(([x1, y1, x2, y2]) => {
+      const snap = (a, b) => {
+        const p = Math.round(a * scale);
+        return [p, Math.max(p + 1, Math.round(b * scale))];
+      };
+      return [...snap(x1, x2), ...snap(y1, y2)];
+    });
+    if ((window.devicePixelRatio || 1) === 1) {
+      const ink = opacity === 1 ? "#000" : `rgba(0, 0, 0, ${opacity})`;
+      return snapped.map(([px1, px2, py1, py2]) =>
+        `linear-gradient(${ink} 0 0) ${px1}px ${py1}px / ${px2 - px1}px ${py2 - py1}px no-repeat`
+      ).join(", ");
+    }
+    const path = snapped.map(([px1, px2, py1, py2]) => `M${px1} ${py1}H${px2}V${py2}H${px1}Z`).join("");
     const svg = "<svg xmlns='http://www.w3.org/2000/svg' " +
       `viewBox='0 0 ${size} ${2 * size}' preserveAspectRatio='none' shape-rendering='crispEdges'>` +
       `<path fill-opacity='${opacity}' d='${path}'/></svg>`;
-    return `url("data:image/svg+xml,${encodeURIComponent(svg)}")`;
+    return `url("data:image/svg+xml,${encodeURIComponent(svg)}") 0 0 / 100% 100% no-repeat`;
   }
+
+
 
   // Glyph class of each drawn character; the masks are made anew for each
   // cell size.
@@ -105,12 +116,15 @@
   for (const [ch, rects] of Object.entries(BLOCKS)) glyphs.push([ch, rects, 1]);
   for (const [ch, o] of Object.entries(SHADES)) glyphs.push([ch, [[0, 0, 8, 16]], o]);
   for (const [ch] of glyphs) drawnClass.set(ch, "g g" + ch.codePointAt(0).toString(16));
-  let glyphSize = 0;
+  let glyphsMade = "";
   function makeGlyphs(size) {
-    if (size === glyphSize) return;
-    glyphSize = size;
+    // Made anew also when only the pixel ratio changes: the kind of mask
+    // depends on it.
+    const made = `${size}@${window.devicePixelRatio || 1}`;
+    if (made === glyphsMade) return;
+    glyphsMade = made;
     glyphStyle.textContent = glyphs.map(([ch, rects, opacity]) =>
-      `#screen > span.g${ch.codePointAt(0).toString(16)} { --glyph: ${maskUrl(rects, opacity, size)}; }`
+      `#screen > span.g${ch.codePointAt(0).toString(16)} { --glyph: ${glyphMask(rects, opacity, size)}; }`
     ).join("\n");
   }
 
