@@ -36,11 +36,12 @@ void BM_ResultsStep(benchmark::State& state) {
   model::CircuitData& c = model::circuit;
   for (auto _ : state) {
     calc::PrepareCircuit(c, calc::solver);
-    for (int16_t k = 1; k <= 12; ++k) calc::SolveLoadFactor(c, calc::solver, k);
+    for (int16_t k = 1; k <= model::LOAD_FACTOR_COUNT; ++k)
+      calc::SolveLoadFactor(c, calc::solver, k);
     size_t chars = 0;
     for (const model::ResultPage& page : model::RESULT_PAGES) {
       const int q = page.quantity;
-      for (int k = 1; k <= 12; ++k) {
+      for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
         chars += model::FormatMask(c.UResult[q][k], page.voltage_mask).size();
         chars += model::FormatMask(c.UResult[q + 1][k], model::ANGLE_MASK).size();
         chars += model::FormatMask(c.IResult[q][k], model::CURRENT_MASK).size();

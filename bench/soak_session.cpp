@@ -21,7 +21,7 @@
 #include "base/misuse.h"
 #include "platform/backend.h"
 #include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/keys.h"
 #include "shell/main_loop.h"
 

@@ -31,7 +31,9 @@ import sys
 import time
 
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(BENCH_DIR, "..", "tests", "browser"))
+# The browser suite's page driver, and the testkit it imports.
+for suite_dir in ("browser", "support"):
+    sys.path.insert(0, os.path.join(BENCH_DIR, "..", "tests", suite_dir))
 
 from page import Browser, Server, read_screen  # noqa: E402
 

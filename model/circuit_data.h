@@ -23,8 +23,11 @@ inline constexpr int16_t Q_PHASE_B = 3;
 inline constexpr int16_t Q_PHASE_C = 5;
 inline constexpr int16_t Q_NEUTRAL = 7;
 
+// How many load factors the circuit is solved for: LoadFactor(1..12).
+inline constexpr int16_t LOAD_FACTOR_COUNT = 12;
+
 // [quantity 0..8][load-factor index 0..12]; index 0 of either is unused.
-using ResultTable = std::array<std::array<float, 13>, 9>;
+using ResultTable = std::array<std::array<float, LOAD_FACTOR_COUNT + 1>, 9>;
 
 struct CircuitData {
   float SourceEmf = 0, LineR = 0, LineX = 0, NeutralR = 0, NeutralX = 0;
@@ -32,7 +35,7 @@ struct CircuitData {
   float Z2R = 0, Z2Xc = 0, Z2XL = 0, Z2Rint = 0;
   int16_t SourceEntered = 0;
   int16_t LoadEntered = 0;
-  std::array<float, 13> LoadFactor{};
+  std::array<float, LOAD_FACTOR_COUNT + 1> LoadFactor{};
   float Pi = 0;
   ResultTable UResult{};
   ResultTable IResult{};

@@ -3,7 +3,7 @@
 namespace model {
 
 void SetCircuitConstants(CircuitData& c) {
-  for (int16_t i = 1; i <= 12; ++i) c.LoadFactor[i] = LOAD_FACTORS[i - 1];
+  for (int16_t i = 1; i <= LOAD_FACTOR_COUNT; ++i) c.LoadFactor[i] = LOAD_FACTORS[i - 1];
   c.Pi = 3.1415926f;
 }
 

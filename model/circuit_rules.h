@@ -12,7 +12,8 @@ namespace model {
 
 // LoadFactor(1..12). The first one leaves phase A practically open
 // without a division by zero.
-inline constexpr std::array<float, 12> LOAD_FACTORS = {1e-10f, 0.5f, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+inline constexpr std::array<float, LOAD_FACTOR_COUNT> LOAD_FACTORS = {1e-10f, 0.5f, 1, 2, 3, 4,
+                                                                      5,      6,    7, 8, 9, 10};
 
 // What start-up puts into the circuit data: the load factors and Pi.
 void SetCircuitConstants(CircuitData& c);

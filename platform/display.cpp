@@ -1,6 +1,10 @@
 #include "platform/display.h"
 
 #include "base/misuse.h"
+// Function-key trapping ties the display and the keyboard both ways:
+// clearing and printing are safe points, so that a trapped key acts
+// between two output steps, and the keyboard presents display memory while
+// it waits for a key.
 #include "platform/keyboard.h"
 
 namespace platform {

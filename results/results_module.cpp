@@ -95,7 +95,7 @@ void PrintResultPage() {
   const int16_t q = page.quantity;
   const auto& fields = model::VALUE_FIELDS;
   int16_t& k = model::work.Idx;
-  for (k = 1; k <= 12; ++k) {
+  for (k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
     const int16_t row = static_cast<int16_t>(k + 9);
     PutNumber(row, fields[0], c.UResult[q][k], paging.VoltageMask);
     PutNumber(row, fields[1], c.UResult[q + 1][k], paging.AngleMask);
@@ -117,7 +117,7 @@ void ResultsModule() {
   // The load-factor column fills as each row is solved; no other value
   // shows before all twelve are.
   int16_t& k = model::work.Idx;
-  for (k = 1; k <= 12; ++k) {
+  for (k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
     Put(static_cast<int16_t>(k + 9), model::LOAD_FACTOR_COL, 13, 0,
         model::FormatMask(model::circuit.LoadFactor[k], model::LOAD_FACTOR_MASK));
     // A function key pressed now runs before this row is solved.

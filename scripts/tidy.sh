@@ -12,9 +12,9 @@ cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTHREEPHASE_TESTS=OFF
   -DTHREEPHASE_BENCH=OFF >/dev/null
 
 # The web edition's own files are compiled by Emscripten, in another tree.
-mapfile -t files < <(git ls-files 'platform/*.cpp' 'screen/*.cpp' 'model/*.cpp' 'calc/*.cpp' \
+mapfile -t files < <(git ls-files 'base/*.cpp' 'platform/*.cpp' 'screen/*.cpp' 'model/*.cpp' 'calc/*.cpp' \
   'help/*.cpp' 'entry/*.cpp' 'results/*.cpp' 'report/*.cpp' 'shell/*.cpp' \
-  ':!platform/browser.cpp' ':!shell/web_main.cpp')
+  ':!platform/browser/' ':!shell/web_main.cpp')
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 printf '%s\n' "${files[@]}" |

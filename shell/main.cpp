@@ -1,20 +1,18 @@
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "base/exit_status.h"
 #include "base/misuse.h"
-#include "base/text_escape.h"
+#include "base/program_output.h"
 #include "help/credits.h"
 #include "model/version.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "shell/main_loop.h"
 
 namespace {
 
-constexpr std::string_view kUsageLine = "Usage: threephase [-h | --help | --version]\n";
+constexpr std::string_view kUsageLine = "Usage: threephase [-h | --help | --version]";
 
 constexpr std::string_view kHelpText =
     "\n"
@@ -51,21 +49,13 @@ constexpr std::string_view kHelpText =
     "printable report. The manual pages tell more: man threephase,\n"
     "man threephase-report.\n";
 
-// Every message names what came from outside, which must not reach the
-// terminal as control characters.
-void Complain(std::string_view message) {
-  std::fprintf(stderr, "threephase: %s\n", platform::EscapeForTerminal(message).c_str());
-}
+constexpr std::string_view kProgramName = "threephase";
 
-// 0 when all of `text` reached standard output; a full disk or a closed
-// pipe must not pass for success.
+void Complain(std::string_view message) { base::Complain(kProgramName, message); }
+
+// The exit status of `text` on standard output.
 int Print(std::string_view text) {
-  errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (std::fflush(stdout) == 0 && written) return 0;
-  // The same words as threephase-report's for the same failure.
-  Complain(std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
-  return 1;
+  return base::WriteStdout(kProgramName, text) ? base::kExitOk : base::kExitFailure;
 }
 
 }  // namespace
@@ -74,7 +64,7 @@ int main(int argc, char** argv) {
   // Answered before the terminal is opened, so that they work in a pipe.
   // -h as well, as threephase-report takes it.
   if (argc == 2 && (argv[1] == std::string_view("--help") || argv[1] == std::string_view("-h"))) {
-    return Print(std::string(kUsageLine) + std::string(kHelpText));
+    return Print(std::string(kUsageLine) + "\n" + std::string(kHelpText));
   }
   if (argc == 2 && argv[1] == std::string_view("--version")) {
     return Print("threephase " + std::string(model::PROGRAM_VERSION) + "\n" +
@@ -86,15 +76,15 @@ int main(int argc, char** argv) {
     const bool first_known = first == "--help" || first == "-h" || first == "--version";
     Complain(std::string(first_known ? "unexpected argument" : "unknown argument") + " \"" +
              argv[first_known ? 2 : 1] + "\"");
-    std::fwrite(kUsageLine.data(), 1, kUsageLine.size(), stderr);
-    return 2;
+    base::PrintLine(kUsageLine);
+    return base::kExitUsage;
   }
 
   std::string error;
   auto terminal = platform::TerminalBackend::Open(error);
   if (!terminal) {
     Complain(error);
-    return 1;
+    return base::kExitFailure;
   }
   platform::SetBackend(terminal.get());
   try {
@@ -105,6 +95,6 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     terminal->close();
     Complain(std::string("internal error: ") + e.what());
-    return 70;
+    return base::kExitSoftware;
   }
 }

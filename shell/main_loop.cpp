@@ -1,5 +1,6 @@
 #include "shell/main_loop.h"
 
+#include "base/exit_status.h"
 #include "base/misuse.h"
 #include "calc/circuit_solver.h"
 #include "entry/input_number.h"
@@ -108,7 +109,7 @@ void OnKeyExit() {
   platform::console.print_line("");
   platform::console.print_line(Cp866(help::kExitCreditLine));
   platform::console.color(7, 0);
-  platform::EndProgram(0);
+  platform::EndProgram(base::kExitOk);
 }
 
 }  // namespace shell

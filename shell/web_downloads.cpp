@@ -6,26 +6,14 @@
 #include <cstring>
 #include <utility>
 
-#include "report/html_report.h"
-#include "report/report_output.h"
+#include "report/core/html_report.h"
+#include "report/core/pictures.h"
+#include "report/core/solution.h"
+#include "report/core/tables.h"
 
 namespace shell {
 
 using model::circuit;
-
-report::Circuit ReportCircuitOf(const model::CircuitData& c) {
-  report::Circuit o;
-  o.emf = c.SourceEmf;
-  o.line = {c.LineR, c.LineX};
-  o.neutral = {c.NeutralR, c.NeutralX};
-  auto branch = [](float r, float xc, float xl, float rint) {
-    if (r == model::ABSENT_BRANCH_R) return std::array<float, 4>{};
-    return std::array<float, 4>{r, xc, xl, rint};
-  };
-  o.z1 = branch(c.Z1R, c.Z1Xc, c.Z1XL, c.Z1Rint);
-  o.z2 = branch(c.Z2R, c.Z2Xc, c.Z2XL, c.Z2Rint);
-  return o;
-}
 
 std::vector<Download> ReportDownloads(const report::Circuit& report_circuit) {
   const report::Solution s = report::Solve(report_circuit);
@@ -87,7 +75,7 @@ bool SameCircuit(const std::optional<report::Circuit>& a, const std::optional<re
 std::optional<report::Circuit> ResultsWatch::current() {
   if (auto fresh = computed()) last_ = fresh;
   if (circuit.SourceEntered == 0 || circuit.LoadEntered == 0) return std::nullopt;
-  if (!SameCircuit(last_, ReportCircuitOf(circuit))) return std::nullopt;
+  if (!SameCircuit(last_, report::CircuitOf(circuit))) return std::nullopt;
   return last_;
 }
 
@@ -96,7 +84,7 @@ std::optional<report::Circuit> ResultsWatch::computed() {
   u_ = circuit.UResult;
   i_ = circuit.IResult;
   if (circuit.SourceEntered == 0 || circuit.LoadEntered == 0) return std::nullopt;
-  return ReportCircuitOf(circuit);
+  return report::CircuitOf(circuit);
 }
 
 }  // namespace shell

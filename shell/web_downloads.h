@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/circuit_data.h"
-#include "report/circuit_check.h"
+#include "report/core/circuit.h"
 
 namespace shell {
 
@@ -18,9 +18,6 @@ struct Download {
   std::string mime;
   std::string bytes;
 };
-
-// The circuit in the report's terms, an absent branch as all zeros.
-report::Circuit ReportCircuitOf(const model::CircuitData& c);
 
 // The name of the printable report among the downloads.
 inline constexpr const char* kReportFile = "threephase-report.html";

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/misuse.h"
-#include "platform/browser.h"
+#include "platform/browser/browser.h"
 #include "platform/display.h"
 #include "shell/main_loop.h"
 #include "shell/web_downloads.h"

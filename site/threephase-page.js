@@ -1,6 +1,7 @@
 // The page's side of the web edition: the 80 x 25 grid painted from the
 // program's display memory, the keyboard, the beep, the exit and the
-// downloads. The program calls in through Module.page (platform/browser.cpp).
+// downloads. The program calls in through Module.page
+// (platform/browser/browser.cpp).
 "use strict";
 
 (function () {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/browser.h"
+#include "platform/browser/browser.h"
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "tests/support/probe_chart.h"

@@ -3,19 +3,21 @@ the built site, a browser driven through WebDriver, and the page's screen
 read back cell by cell from what the page shows.
 """
 
+import collections
 import functools
 import http.server
 import os
 import shutil
 import tempfile
 import threading
-import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+
+from testkit import chromium
+from testkit.screens import Screen, cell_differences
 
 # The 16 text-mode colours as the page paints them.
 PALETTE = ["#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
@@ -46,14 +48,6 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def chromium_binary():
-    for name in ("chromium", "chromium-browser", "google-chrome"):
-        path = shutil.which(name)
-        if path:
-            return path
-    raise RuntimeError("no chromium found")
-
-
 def chromedriver_program():
     """The chromedriver the build found (THREEPHASE_CHROMEDRIVER), else the
     one on PATH."""
@@ -72,15 +66,10 @@ class Browser:
         self.downloads = os.path.join(self.dir, "downloads")
         os.makedirs(self.downloads)
         options = webdriver.ChromeOptions()
-        options.binary_location = chromium_binary()
-        for arg in ("--headless=new", "--disable-gpu", "--no-first-run",
-                    "--disable-background-networking", "--disable-component-update",
-                    "--disable-sync", "--disable-extensions", "--autoplay-policy=no-user-gesture-required",
-                    f"--user-data-dir={os.path.join(self.dir, 'profile')}",
-                    f"--window-size={width},{height}"):
+        options.binary_location = chromium.program()
+        for arg in (*chromium.arguments(os.path.join(self.dir, "profile")), "--disable-extensions",
+                    "--autoplay-policy=no-user-gesture-required", f"--window-size={width},{height}"):
             options.add_argument(arg)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")
         options.add_experimental_option("prefs", {
             "download.default_directory": self.downloads,
             "download.prompt_for_download": False,
@@ -137,63 +126,41 @@ def _colour(css):
     return RGB_TO_COLOUR.get(tuple(nums))
 
 
-class Screen:
-    """What the page shows: 25 rows of 80 cells (char, fg, bg, blinks)."""
-
-    def __init__(self, raw):
-        self.cells = [[(ch, _colour(fg), _colour(bg), anim != "none") for ch, fg, bg, anim in
-                       raw[r * 80:(r + 1) * 80]] for r in range(25)]
-
-    def text(self, row, col=1, length=None):
-        cells = self.cells[row - 1][col - 1:]
-        if length is not None:
-            cells = cells[:length]
-        return "".join(c[0] for c in cells)
-
-    def cell(self, row, col):
-        return self.cells[row - 1][col - 1]
-
-    def __eq__(self, other):
-        return isinstance(other, Screen) and self.cells == other.cells
-
-    def __str__(self):
-        return "\n".join(self.text(r).rstrip() for r in range(1, 26))
+# A cell of the page: its character, its colours as text-mode colour
+# numbers, and whether it blinks.
+PageCell = collections.namedtuple("PageCell", "ch fg bg blinks")
 
 
 def read_screen(browser):
-    return Screen(browser.js(_READ_SCREEN))
+    """What the page shows: 25 rows of 80 PageCells."""
+    raw = browser.js(_READ_SCREEN)
+    return Screen([[PageCell(ch, _colour(fg), _colour(bg), anim != "none")
+                    for ch, fg, bg, anim in raw[r * 80:(r + 1) * 80]] for r in range(25)])
 
 
 def golden_differences(screen, golden, cells=None, limit=12):
     """Cells where the page shows something other than the fixture: the
     character and background always, the foreground and blinking where a
     character can be seen."""
-    diffs = []
-    for r in range(25):
-        for c in range(80):
-            if cells is not None and not cells(r + 1, c + 1):
-                continue
-            ch, fg, bg, blinks = screen.cells[r][c]
-            want_ch = golden.text[r][c]
-            attr = golden.attrs[r][c]
-            problems = []
-            if ch != want_ch:
-                problems.append(f"char {ch!r} != {want_ch!r}")
-            if bg != (attr >> 4) & 7:
-                problems.append(f"bg {bg} != {(attr >> 4) & 7}")
-            if want_ch != " ":
-                if fg != attr & 15:
-                    problems.append(f"fg {fg} != {attr & 15}")
-                if blinks != bool(attr & 0x80):
-                    problems.append(f"blink {blinks}")
-            if problems:
-                diffs.append(f"row {r + 1} col {c + 1}: " + ", ".join(problems))
-    if len(diffs) > limit:
-        diffs = diffs[:limit] + [f"... and {len(diffs) - limit} more"]
-    return diffs
+    def problems(r, c):
+        got, want_ch, attr = screen.cell(r, c), golden.char(r, c), golden.attr(r, c)
+        found = []
+        if got.ch != want_ch:
+            found.append(f"char {got.ch!r} != {want_ch!r}")
+        if got.bg != (attr >> 4) & 7:
+            found.append(f"bg {got.bg} != {(attr >> 4) & 7}")
+        if want_ch != " ":
+            if got.fg != attr & 15:
+                found.append(f"fg {got.fg} != {attr & 15}")
+            if got.blinks != bool(attr & 0x80):
+                found.append(f"blink {got.blinks}")
+        return ", ".join(found)
+    return cell_differences(problems, cells=cells, limit=limit)
 
 
 def screen_differences(got, want, cells=None):
-    return [f"row {r} col {c}: {got.cell(r, c)} != {want.cell(r, c)}"
-            for r in range(1, 26) for c in range(1, 81)
-            if (cells is None or cells(r, c)) and got.cell(r, c) != want.cell(r, c)]
+    """Cells where two reads of the page differ."""
+    def problems(r, c):
+        a, b = got.cell(r, c), want.cell(r, c)
+        return "" if a == b else f"{a} != {b}"
+    return cell_differences(problems, cells=cells)

@@ -11,49 +11,39 @@ drive the browser with.
 """
 
 import os
-import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-
-from screens import ABOUT_CELLS, CREDIT_LINE, SOURCE_STATUS, glyph, golden  # noqa: E402
-from page import (Browser, Keys, Server, golden_differences, read_screen,  # noqa: E402
-                  screen_differences)
+from page import Browser, Keys, Server, golden_differences, read_screen, screen_differences
+from testkit.programs import REPORT, WORKED_EXAMPLE, run
+from testkit.screens import ABOUT_CELLS, CREDIT_LINE, SOURCE_STATUS, glyph, golden
 
 SITE = os.environ.get("THREEPHASE_SITE", "")
 PROBE = os.environ.get("THREEPHASE_PROBE", "")
-REPORT = os.environ.get("THREEPHASE_REPORT", "")
-
-# The worked example as threephase-report's options.
-WORKED = ["--emf", "100", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"]
 
 
-def report_files(circuit=WORKED):
+def report_files(circuit=WORKED_EXAMPLE):
     """threephase-report's own files for `circuit`, by the names the page
     gives them: the tables of each format, the pictures of --plots with
     --beta all and the file of --report."""
-    def run(*args):
-        return subprocess.run([REPORT, *circuit, *args], check=True, capture_output=True).stdout
+    def report(*args):
+        return run([REPORT, *circuit, *args], check=True).stdout
 
     def read(path):
         with open(path, "rb") as f:
             return f.read()
 
-    files = {"threephase.txt": run(), "threephase.csv": run("--format", "csv"),
-             "threephase-ru.csv": run("--format", "csv", "--csv-style", "ru"),
-             "threephase.json": run("--format", "json")}
+    files = {"threephase.txt": report(), "threephase.csv": report("--format", "csv"),
+             "threephase-ru.csv": report("--format", "csv", "--csv-style", "ru"),
+             "threephase.json": report("--format", "json")}
     with tempfile.TemporaryDirectory() as scratch:
-        plots, report = os.path.join(scratch, "plots"), os.path.join(scratch, "report.html")
-        run("--plots", plots, "--beta", "all")
-        run("--report", report)
+        plots, html = os.path.join(scratch, "plots"), os.path.join(scratch, "report.html")
+        report("--plots", plots, "--beta", "all")
+        report("--report", html)
         for name in os.listdir(plots):
             files[name] = read(os.path.join(plots, name))
-        files["threephase-report.html"] = read(report)
+        files["threephase-report.html"] = read(html)
     return files
 
 
@@ -512,6 +502,7 @@ class Downloads(PageTest):
 
         want = report_files()
         self.assertEqual(sorted(l.get_attribute("download") for l in links), sorted(want))
+
         for link in links:
             link.click()
             time.sleep(0.1)  # the browser drops downloads that come too fast
@@ -544,9 +535,8 @@ class Downloads(PageTest):
 
     def test_the_files_follow_the_inputs_not_the_last_results(self):
         def report_csv(emf):
-            return subprocess.run([REPORT, "--emf", emf, "--line", "1,1", "--neutral", "2,1",
-                                   "--z1", "10,0,0,0", "--format", "csv"], check=True,
-                                  capture_output=True).stdout.decode()
+            return run([REPORT, "--emf", emf, "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0",
+                        "--format", "csv"], check=True).stdout.decode()
 
         self.enter_worked_example()
         self.press(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
@@ -639,6 +629,10 @@ class Probe(PageTest):
         self.assertTrue(self.browser.driver.find_element("id", "restart").is_displayed())
         self.not_reloaded()
 
+
+# The results beside the screen, the loading and offline: their classes
+# run from here by their dotted names (test_report_page.Results...).
+import test_report_page  # noqa: E402,F401
 
 if __name__ == "__main__":
     unittest.main()

@@ -17,11 +17,8 @@ import time
 import unittest
 import zipfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-
-from page import Browser, Keys, Server  # noqa: E402
-from test_page import INSTRUMENT, SITE, PageTest, report_files  # noqa: E402
+from page import Browser, Keys, Server
+from test_page import INSTRUMENT, SITE, PageTest, report_files
 
 # The contents of a blob: or same-origin URL, as bytes.
 FETCH_BYTES = """

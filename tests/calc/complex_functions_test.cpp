@@ -31,6 +31,7 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 const float kTwoToMinus12 = std::ldexp(1.0f, -12);
+const float kAbove001 = std::nextafter(0.01f, 1.0f);
 
 const Case kCases[] = {
     {"FNAmod(3, 4)", [] { return FNAmod(3, 4); }, 5, 0},
@@ -76,6 +77,15 @@ const Case kCases[] = {
     {"FNAarg(0, 0.009): rule 7 after rule 5", [] { return FNAarg(0, 0.009f, kProgramPi); }, 0, 0},
     {"FNAarg(-0.009, -0.009): rule 7 after rule 3",
      [] { return FNAarg(-0.009f, -0.009f, kProgramPi); }, 0, 0},
+    // The float nearest 0.01 lies just below it, the next one up above it:
+    // rule 7's bound, compared in double.
+    {"FNAarg(0.01f, 0.01f): rule 7 at its bound", [] { return FNAarg(0.01f, 0.01f, kProgramPi); },
+     0, 0},
+    {"FNAarg just above 0.01: rule 1", [] { return FNAarg(kAbove001, kAbove001, kProgramPi); },
+     kPi / 4, 1e-7},
+    {"FNAarg(0.01f, just above 0.01): one part short is not enough",
+     [] { return FNAarg(0.01f, kAbove001, kProgramPi); }, std::atan(double{kAbove001} / 0.01f),
+     1e-7},
     {"FNAarg(0.005, 0.02): short real part alone does not snap",
      [] { return FNAarg(0.005f, 0.02f, kProgramPi); }, std::atan(4.0), 1e-7},
     {"FNAarg(-0.02, 0.005): rule 2, not short", [] { return FNAarg(-0.02f, 0.005f, kProgramPi); },

@@ -14,6 +14,8 @@
 
 #include "calc/circuit_solver.h"
 #include "model/circuit_data.h"
+#include "model/format_mask.h"
+#include "model/result_pages.h"
 #include "tests/calc/nodal_reference.h"
 #include "tests/support/session.h"
 
@@ -262,6 +264,37 @@ TEST(SolverAgainstReference, RandomCircuitsAgreeWithinTheirTolerance) {
       kCircuits, limited, worst);
   for (const auto& [q, count] : by_quantity)
     std::printf("    %-10s %d values beyond one unit\n", q.c_str(), count);
+}
+
+// The neutral current is the sum of three floats, each partial sum stored
+// as a float: IA, then IB added, then IC. Another order moves the last digit
+// shown in these circuits (found among random ones), which no comparison
+// with the reference within a tolerance can see; the texts are the screen's.
+TEST(SolverSinglePrecision, TheNeutralCurrentIsSummedInItsOrder) {
+  testing_support::Session s;
+  s.start_up();
+  const struct {
+    Circuit c;
+    int16_t k;
+    const char* magnitude;
+    const char* angle;
+  } cases[] = {
+      {{380, 1, 0.5, 999, 0.2, {0, 0, 15, 0}, {0, 0, 2.5, 0}}, 12, "    0.15", "  36.347"},
+      {{999, 0.5, 2.5, 150, 5, {0.5, 0, 8, 0}, {0.2, 0, 0, 0}}, 12, "    0.15", " -77.734"},
+      {{999, 7, 12, 100, 5, {0, 15, 12, 12}, {0, 10, 0.01, 5}}, 10, "    1.40", " -90.243"},
+      {{75, 0.5, 0.01, 20, 60, {0, 0.1, 0, 0}, {0, 20, 0, 0}}, 2, "    0.07", "  41.089"},
+      {{220, 1.5, 10, 40, 999, {0, 7, 0, 0}, {0, 0, 4, 0}}, 4, "    0.02", " -86.982"},
+  };
+  for (const auto& c : cases) {
+    Enter(c.c);
+    calc::PrepareCircuit(model::circuit, calc::solver);
+    calc::SolveLoadFactor(model::circuit, calc::solver, c.k);
+    const auto& in = model::circuit.IResult;
+    EXPECT_EQ(model::FormatMask(in[model::Q_NEUTRAL][c.k], model::CURRENT_MASK), c.magnitude)
+        << Describe(c.c) << ", k=" << c.k;
+    EXPECT_EQ(model::FormatMask(in[model::Q_NEUTRAL + 1][c.k], model::ANGLE_MASK), c.angle)
+        << Describe(c.c) << ", k=" << c.k;
+  }
 }
 
 }  // namespace

@@ -6,12 +6,12 @@ import os
 import unittest
 
 from harness import Pane
+from looks import golden_differences
 from ptyterm import PtyProgram
-from screens import CREDIT_LINE, golden, golden_differences
+from testkit.programs import PROGRAM
+from testkit.screens import CREDIT_LINE, golden
 
-PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
 PROBE = os.environ.get("THREEPHASE_PROBE", "")
-REPORT = os.environ.get("THREEPHASE_REPORT", "")
 # For the classes run once per terminal type (run_e2e.py --term).
 TERM = os.environ.get("THREEPHASE_TERM", "xterm-256color")
 

@@ -15,7 +15,8 @@ import tempfile
 import time
 
 from keys import tmux_name
-from screens import Cell, Screen
+from looks import Cell
+from testkit.screens import Screen
 
 
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")

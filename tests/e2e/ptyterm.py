@@ -2,8 +2,8 @@
 
 What the program writes is kept byte for byte and, when pyte is there,
 rendered by pyte, a terminal emulator that shares no code with tmux; the
-rendered screen comes back as a screens.Screen, so that the same golden
-comparisons apply. This is the suites' one driver of a plain pty, and its
+rendered screen comes back as a testkit.screens.Screen, so that the same
+golden comparisons apply. This is the suites' one driver of a plain pty, and its
 pyte screen the one that erases as xterm does.
 """
 
@@ -17,7 +17,8 @@ import termios
 import time
 
 from keys import sequence
-from screens import Cell, Screen
+from looks import Cell
+from testkit.screens import Screen
 
 try:
     import pyte
@@ -103,7 +104,7 @@ else:
 
 
 def screen_of(rendered, top=0, left=0, height=None, width=None, erased_unknown=False):
-    """A part of a pyte screen (from 0-based top, left) as a screens.Screen.
+    """A part of a pyte screen (from 0-based top, left) as a testkit.screens.Screen.
     erased_unknown: for a plain pyte.Screen, which gives only the cells
     ever written a colour, blanks in the default colours are taken for
     cells erased in a colour it cannot tell (as tmux's are)."""
@@ -126,9 +127,10 @@ def screen_of(rendered, top=0, left=0, height=None, width=None, erased_unknown=F
 
 class PtyProgram:
     def __init__(self, argv, term="xterm-256color", size=(80, 25), env=None, render=True,
-                 controlling=True, ignore_hangup=False):
+                 controlling=True, ignored=()):
         """controlling: the pty becomes the program's controlling terminal;
-        ignore_hangup: the program starts with SIGHUP ignored, as under nohup."""
+        ignored: signals the program starts with ignored, as SIGHUP under
+        nohup or SIGINT for a job a shell starts in the background."""
         self.term = term
         self.width, self.height = size
         self.master, slave = os.openpty()
@@ -143,8 +145,8 @@ class PtyProgram:
             # would start it: resizes and job control reach the program.
             if controlling:
                 fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-            if ignore_hangup:
-                signal.signal(signal.SIGHUP, signal.SIG_IGN)
+            for sig in ignored:
+                signal.signal(sig, signal.SIG_IGN)
 
         self.proc = subprocess.Popen(
             argv, stdin=slave, stdout=slave, stderr=subprocess.PIPE, env=full_env,

@@ -24,7 +24,6 @@ os.environ["THREEPHASE_REPORT"] = os.path.abspath(args.report)
 os.environ["THREEPHASE_VERSION"] = args.version
 if args.term:
     os.environ["THREEPHASE_TERM"] = args.term
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 suite = unittest.defaultTestLoader.loadTestsFromNames(args.tests)
 result = unittest.TextTestRunner(verbosity=2).run(suite)

@@ -16,7 +16,7 @@
 
 #include "platform/display.h"
 #include "platform/keys.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "tests/support/probe_chart.h"
 
 int main(int argc, char** argv) {

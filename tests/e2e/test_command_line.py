@@ -1,19 +1,16 @@
 """The program's command line: --help and --version answer without a
 terminal, anything else is refused before the terminal is touched."""
 
-import os
-import subprocess
 import unittest
 
-PROGRAM = os.environ.get("THREEPHASE_PROGRAM", "")
-VERSION = os.environ.get("THREEPHASE_VERSION", "")
+from testkit import programs
+
 USAGE = b"Usage: threephase [-h | --help | --version]\n"
 
 
-def run(*args, stdout=subprocess.PIPE):
+def run(*args, **kw):
     # A new session has no controlling terminal at all, as under cron or CI.
-    return subprocess.run([PROGRAM, *args], stdin=subprocess.DEVNULL, stdout=stdout,
-                          stderr=subprocess.PIPE, start_new_session=True, timeout=10)
+    return programs.run([programs.PROGRAM, *args], start_new_session=True, timeout=10, **kw)
 
 
 class CommandLine(unittest.TestCase):
@@ -45,7 +42,7 @@ class CommandLine(unittest.TestCase):
         result = run("--version")
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(result.stdout.decode(),
-                         f"threephase {VERSION}\n"
+                         f"threephase {programs.VERSION}\n"
                          "Copyright (c) 2026 threephase developers\n"
                          "SPDX-License-Identifier: MIT\n")
 

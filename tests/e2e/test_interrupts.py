@@ -10,8 +10,8 @@ import time
 import unittest
 
 from base import EndToEndTest
+from looks import screen_differences
 from ptyterm import pyte
-from screens import screen_differences
 
 ENDING = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]
 CRASHING = [signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS]
@@ -120,6 +120,31 @@ class DeathBySignal(InterruptTest):
                 self.assertEqual(p.modes(), p.modes_before)
                 self.assertFalse(p.cursor_hidden())
 
+
+    def test_a_signal_ignored_by_whoever_started_it_stays_ignored(self):
+        # Sent by the terminal for a key, or by kill; the program goes on
+        # where it stood and ends as F10 ends it.
+        cases = [
+            ("Ctrl-C", signal.SIGINT, lambda p: p.write(b"\x03")),
+            ("Ctrl-\\", signal.SIGQUIT, lambda p: p.write(b"\x1c")),
+            ("kill -INT", signal.SIGINT, lambda p: p.kill(signal.SIGINT)),
+            ("kill -TERM", signal.SIGTERM, lambda p: p.kill(signal.SIGTERM)),
+            ("kill -HUP", signal.SIGHUP, lambda p: p.kill(signal.SIGHUP)),
+        ]
+        for name, sig, send in cases:
+            with self.subTest(name):
+                p = self.start_pty(term="xterm-256color", ignored=[sig])
+                p.settle()
+                self.half_type_a_number(p)
+                send(p)
+                p.type("0")
+                p.wait_for(lambda s: p.proc.poll() is not None or s.text(15, 20, 4) == "220▄",
+                           what="the next digit after the signal")
+                self.assertIsNone(p.proc.poll(), f"ended by {name} with {p.proc.returncode}")
+                p.press("F10")
+                self.assertEqual(p.wait(), 0)
+                self.assertEqual(p.modes(), p.modes_before)
+                self.assertEqual(p.stderr(), b"")
 
     def test_without_an_alternate_screen_the_shell_goes_on_below_the_screen(self):
         # The Linux console has no alternate screen to leave: the program's

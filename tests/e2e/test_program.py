@@ -8,8 +8,10 @@ import subprocess
 import time
 import unittest
 
-from base import PROGRAM, EndToEndTest
-from screens import CREDIT_LINE, golden_differences, golden, screen_differences
+from base import EndToEndTest
+from looks import golden_differences, screen_differences
+from testkit.programs import PROGRAM
+from testkit.screens import CREDIT_LINE, golden
 
 BAR = (0, 7)  # (fg, bg) in terminal colours: black on light grey
 MENU = (15, 5)  # white on magenta

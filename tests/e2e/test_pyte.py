@@ -16,9 +16,9 @@ import unittest
 
 from base import EndToEndTest
 from keys import sequence
+from looks import screen_differences
 from noise import piece_of_nothing
-from ptyterm import pyte
-from screens import screen_differences
+from ptyterm import RenderedScreen, RenderingStream, pyte, screen_of
 
 # xterm's keys under either type: screen's entry names the same.
 ENTER, ESC, F5, F10, DOWN, UP = (sequence(name, "xterm-256color")
@@ -111,6 +111,44 @@ class Resets(PyteTest):
         self.assertEqual((attrs.fg, attrs.bg, attrs.bold, attrs.reverse),
                          ("default", "default", False, False))
         self.assertFalse(p.cursor_hidden())
+
+
+class WrapsAtOnce(RenderedScreen if pyte else object):
+    """pyte's screen, counting what would scroll a terminal without xenl:
+    a character written into the bottom-right cell with auto-margins on."""
+
+    def __init__(self, columns, lines):
+        super().__init__(columns, lines)
+        self.scrolls = 0
+
+    def draw(self, data):
+        for ch in data:
+            at_end = (self.cursor.y, self.cursor.x) == (self.lines - 1, self.columns - 1)
+            if at_end and pyte.modes.DECAWM in self.mode:
+                self.scrolls += 1
+            super().draw(ch)
+
+
+class WrappingAtOnce(PyteTest):
+    # Auto-margins that wrap as soon as the last column is written, with no
+    # way to switch them off: the bottom-right cell is the one cell the
+    # program cannot write without scrolling its whole screen.
+    TERMS = ("ansi", "pcansi", "cygwin", "mach-color")
+
+    def test_the_screen_never_scrolls(self):
+        for term in self.TERMS:
+            with self.subTest(term=term):
+                p = self.start(term)
+                EndToEndTest.assert_shows(self, p, "shell_main_menu", under=term, colours=8,
+                                          check_dim=False, cells=lambda r, c: (r, c) != (25, 80))
+                self.send(p, DOWN, DOWN, UP, UP)
+                seen = WrapsAtOnce(80, 25)
+                RenderingStream(seen).feed(bytes(p.output))
+                self.assertEqual(seen.scrolls, 0, "the bottom-right cell was written")
+                self.assertEqual(seen.skipped, 0, "sequences pyte did not know")
+                self.assertEqual(screen_differences(screen_of(seen), p.rendered()), [])
+                self.send(p, F10)
+                self.assertEqual(p.wait(), 0)
 
 
 class RandomInput(PyteTest):

@@ -13,10 +13,12 @@ import termios
 import time
 import unittest
 
-from base import PROGRAM, REPORT, EndToEndTest
+from base import EndToEndTest
 from keys import sequence
+from looks import golden_differences
 from ptyterm import RepeatingScreen, RepeatingStream, pyte, screen_of
-from screens import golden_differences, golden
+from testkit.programs import PROGRAM, REPORT
+from testkit.screens import golden
 
 F10, DOWN = (sequence(name, "xterm-256color") for name in ("F10", "Down"))
 CTRL_S, CTRL_Q = b"\x13", b"\x11"
@@ -45,7 +47,7 @@ class PtyTest(EndToEndTest):
 class HangUp(PtyTest):
     def test_a_closed_terminal_ends_the_program_at_once_without_a_sighup(self):
         cases = [
-            ("SIGHUP ignored", dict(ignore_hangup=True)),
+            ("SIGHUP ignored", dict(ignored=[signal.SIGHUP])),
             ("not its controlling terminal", dict(controlling=False)),
         ]
         for name, kwargs in cases:

@@ -13,8 +13,8 @@ import unittest
 
 from base import TERM, EndToEndTest
 from keys import Typist
-from screens import (ABOUT_CELLS, CREDIT_LINE, DOS_TO_TERMINAL, SOURCE_STATUS, golden,
-                     golden_differences, screen_differences)
+from looks import DOS_TO_TERMINAL, golden_differences, screen_differences
+from testkit.screens import ABOUT_CELLS, CREDIT_LINE, SOURCE_STATUS, golden
 
 # 16 colours, or 8 with bright ones bold; tmux reports the colour of every
 # cell only for types without background colour erase.

@@ -11,8 +11,9 @@ import unittest
 
 from base import PROBE, EndToEndTest
 from harness import Pane
+from looks import expected_look
 from noise import piece_of_nothing
-from screens import expected_look, glyph
+from testkit.screens import glyph
 
 
 class ProbeRun:

@@ -9,7 +9,7 @@
 #include "entry/screen_frame.h"
 #include "help/help_windows.h"
 #include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "screen/window_stack.h"
 #include "tests/support/screens.h"

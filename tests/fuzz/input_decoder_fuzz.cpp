@@ -10,14 +10,14 @@
 #include <deque>
 #include <optional>
 
+#include "platform/input_decoder.h"
 #include "platform/keys.h"
-#include "platform/terminal_input.h"
 
 namespace {
 
 using platform::Key;
 using platform::PlainKey;
-using platform::terminal_detail::InputDecoder;
+using platform::input_detail::InputDecoder;
 
 constexpr uint8_t kPauseByte = 0xFF;
 constexpr uint8_t kRecognisedByte = 0xFE;  // then the scan code, 0 for a key of no use

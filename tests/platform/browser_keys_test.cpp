@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/browser_keys.h"
+#include "platform/browser/browser_keys.h"
 #include "platform/cp866.h"
+#include "platform/input_decoder.h"
 #include "platform/keys.h"
-#include "platform/terminal_input.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(BrowserKeys, EveryCharacterAsTheTerminalMakesIt) {
     std::string utf8;
     platform::AppendUtf8(utf8, ch);
     for (const bool shift : {false, true}) {
-      ASSERT_EQ(KeyOfBrowserKey(utf8, shift), platform::terminal_detail::KeyOfCharacter(ch))
+      ASSERT_EQ(KeyOfBrowserKey(utf8, shift), platform::input_detail::KeyOfCharacter(ch))
           << "U+" << std::hex << static_cast<unsigned>(ch);
     }
   }

@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp866.h"
-#include "platform/screen_encoder.h"
+#include "platform/terminal/screen_encoder.h"
 
 namespace {
 
@@ -85,6 +86,25 @@ Capabilities NoXenl() {
   return c;
 }
 
+// mach-color's entry: wrapping at once with no way to switch it off (ansi,
+// sun, cons25 and pcansi wrap so too), no moving the cursor with attributes
+// on (no msgr), and no hpa, vpa, ech, rep, bce or civis.
+Capabilities Mach() {
+  Capabilities c = Xterm();
+  c.hpa = c.vpa = nullptr;
+  c.ech = nullptr;
+  c.rep = nullptr;
+  c.sgr0 = "\x1b[0m";
+  c.civis.clear();
+  c.cnorm.clear();
+  c.smam.clear();
+  c.rmam.clear();
+  c.bce = false;
+  c.xenl = false;
+  c.msgr = false;
+  return c;
+}
+
 // A terminal that does what those sequences say: enough of one to tell
 // what a person would see after the encoder's bytes.
 class Terminal {
@@ -96,11 +116,13 @@ class Terminal {
     bool bold = false, dim = false, blink = false, reverse = false;
   };
 
-  Terminal(int width, int height, bool bce, bool xenl)
+  // Wraps, erases and moves as `caps` says the terminal does.
+  Terminal(int width, int height, const Capabilities& caps)
       : width_(width),
         height_(height),
-        bce_(bce),
-        xenl_(xenl),
+        bce_(caps.bce),
+        xenl_(caps.xenl),
+        msgr_(caps.msgr),
         cells_(static_cast<size_t>(width * height)) {}
 
   void feed(const std::string& bytes) {
@@ -110,14 +132,17 @@ class Terminal {
       if (b == 0x1b) {
         i = escape(bytes, i + 1);
       } else if (b == '\r') {
+        moved();
         col_ = 0;
         pending_ = false;
         ++i;
       } else if (b == '\n') {
+        moved();
         row_ = std::min(row_ + 1, height_ - 1);
         pending_ = false;
         ++i;
       } else if (b == '\b') {
+        moved();
         col_ = std::max(col_ - 1, 0);
         pending_ = false;
         ++i;
@@ -139,8 +164,15 @@ class Terminal {
   int row() const { return row_; }
   int col() const { return col_; }
   bool scrolled() const { return scrolled_; }
+  // Moves made with an attribute on where the terminal cannot make them
+  // safely: what it would show after one is anybody's guess.
+  int unsafe_moves() const { return unsafe_moves_; }
 
  private:
+  void moved() {
+    if (!msgr_ && (pen_.bold || pen_.dim || pen_.blink || pen_.reverse)) ++unsafe_moves_;
+  }
+
   void put(char32_t ch) {
     if (pending_) {
       pending_ = false;
@@ -206,6 +238,7 @@ class Terminal {
       return i + 1;
     }
     if (final != 'm' && final != 'b' && final != 'X' && final != 'K') pending_ = false;
+    if (std::string_view("HGdCDBA").find(final) != std::string_view::npos) moved();
     switch (final) {
       case 'H':
         row_ = std::max(params[0], 1) - 1;
@@ -279,7 +312,7 @@ class Terminal {
   }
 
   int width_, height_;
-  bool bce_, xenl_;
+  bool bce_, xenl_, msgr_;
   std::vector<Cell> cells_;
   Cell pen_;
   int row_ = 0, col_ = 0;
@@ -287,6 +320,7 @@ class Terminal {
   bool wrap_ = true;
   bool cursor_shown_ = true;
   bool scrolled_ = false;
+  int unsafe_moves_ = 0;
   char32_t last_ = U' ';
 };
 
@@ -397,7 +431,7 @@ TEST(ScreenEncoder, AnInvisibleCharacterIsDrawnAsABlank) {
 
   ScreenEncoder fresh(Xterm());
   fresh.reset(kW, kH);
-  Terminal t(kW, kH, true, true);
+  Terminal t(kW, kH, Xterm());
   t.feed(fresh.encode(hidden, kHidden));
   for (int col = 10; col < 16; ++col) {
     EXPECT_EQ(t.at(3, col).ch, U' ') << "col " << col;
@@ -549,15 +583,53 @@ TEST(ScreenEncoder, TheBottomRightCellNeverScrolls) {
   const auto first = Filled(kW, kH, Look(15, 4));
   auto next = first;
   Put(next, kW, kH - 1, kW - 3, U"xyz", Look(15, 4));
-  for (const Capabilities& caps : {Xterm(), NoXenl()}) {
-    ScreenEncoder encoder = After(first, kW, kH, caps);
-    Terminal t(kW, kH, caps.bce, caps.xenl);
-    ScreenEncoder fresh(caps);
-    fresh.reset(kW, kH);
-    t.feed(fresh.encode(first, kHidden));
-    t.feed(fresh.encode(next, kHidden));
-    EXPECT_FALSE(t.scrolled());
-    EXPECT_EQ(Seen(t, next, kW, true), std::vector<std::string>{});
+  const struct {
+    const char* name;
+    Capabilities caps;
+    std::vector<std::string> unseen;
+  } kinds[] = {
+      {"xterm", Xterm(), {}},
+      {"wrapping at once, switched off for the cell", NoXenl(), {}},
+      // The one cell no byte can reach without scrolling stays as it was.
+      {"wrapping at once for good", Mach(), {"row 4 col 19"}},
+  };
+  for (const auto& kind : kinds) {
+    Terminal t(kW, kH, kind.caps);
+    ScreenEncoder encoder(kind.caps);
+    encoder.reset(kW, kH);
+    t.feed(encoder.encode(first, kHidden));
+    t.feed(encoder.encode(next, kHidden));
+    EXPECT_FALSE(t.scrolled()) << kind.name;
+    EXPECT_EQ(Seen(t, next, kW, true), kind.unseen) << kind.name;
+  }
+}
+
+TEST(ScreenEncoder, WithoutMsgrNoMoveIsMadeWithAttributesOn) {
+  constexpr int kW = 80, kH = 25;
+  const auto first = Filled(kW, kH, Look(7, 0));
+  auto next = first;
+  CellLook bold = Look(15, 0), reverse = Look(7, 0);
+  bold.bold = true;
+  reverse.reverse = true;
+  Put(next, kW, 3, 10, U"A", bold);
+  Put(next, kW, 3, 40, U"B", bold);
+  Put(next, kW, 9, 5, U"C", reverse);
+  Put(next, kW, 9, 7, U"D", reverse);
+  Capabilities no_msgr = Xterm();
+  no_msgr.msgr = false;
+  for (const Capabilities& caps : {Xterm(), no_msgr}) {
+    Terminal t(kW, kH, caps);
+    ScreenEncoder encoder(caps);
+    encoder.reset(kW, kH);
+    t.feed(encoder.encode(first, kHidden));
+    const std::string out = encoder.encode(next, kHidden);
+    t.feed(out);
+    EXPECT_EQ(Seen(t, next, kW, true), std::vector<std::string>{}) << out;
+    EXPECT_EQ(t.unsafe_moves(), 0) << out;
+    // Where moving is safe, the attributes stay on over the way to B.
+    if (caps.msgr) {
+      EXPECT_EQ(out.find(caps.sgr0), std::string::npos) << out;
+    }
   }
 }
 
@@ -574,6 +646,7 @@ TEST(ScreenEncoder, RandomFramesReplayToTheFrame) {
       {"no background colour erase", NoBce(), 80, 25},
       {"no colours", Monochrome(), 80, 25},
       {"wrapping at once", NoXenl(), 80, 25},
+      {"wrapping at once for good, no moves in bold", Mach(), 80, 25},
   };
   const std::u32string chars = U"  ═║АЖx-";
   for (const auto& kind : kinds) {
@@ -581,7 +654,7 @@ TEST(ScreenEncoder, RandomFramesReplayToTheFrame) {
     const int w = kind.width, h = kind.height;
     ScreenEncoder encoder(kind.caps);
     encoder.reset(w, h);
-    Terminal t(w, h, kind.caps.bce, kind.caps.xenl);
+    Terminal t(w, h, kind.caps);
     auto frame = Filled(w, h, Look(15, 4));
     for (int step = 0; step < 300; ++step) {
       const int top = static_cast<int>(rng() % static_cast<unsigned>(h));
@@ -604,10 +677,17 @@ TEST(ScreenEncoder, RandomFramesReplayToTheFrame) {
       CursorWish cursor;
       if (rng() % 4 == 0) cursor = CursorWish{true, top, left};
       t.feed(encoder.encode(frame, cursor));
-      ASSERT_EQ(Seen(t, frame, w, kind.caps.colour), std::vector<std::string>{})
-          << kind.name << ", step " << step;
+      auto unseen = Seen(t, frame, w, kind.caps.colour);
+      if (kind.caps.am && !kind.caps.xenl && kind.caps.rmam.empty()) {
+        // The bottom-right cell, which nothing can write without scrolling.
+        std::erase(unseen, "row " + std::to_string(h - 1) + " col " + std::to_string(w - 1));
+      }
+      ASSERT_EQ(unseen, std::vector<std::string>{}) << kind.name << ", step " << step;
       ASSERT_FALSE(t.scrolled()) << kind.name;
-      ASSERT_EQ(t.cursor_shown(), cursor.visible) << kind.name;
+      ASSERT_EQ(t.unsafe_moves(), 0) << kind.name << ", step " << step;
+      if (!kind.caps.civis.empty()) {
+        ASSERT_EQ(t.cursor_shown(), cursor.visible) << kind.name;
+      }
       if (cursor.visible) {
         ASSERT_EQ(t.row(), cursor.row);
         ASSERT_EQ(t.col(), cursor.col);

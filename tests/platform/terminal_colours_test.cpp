@@ -3,15 +3,15 @@
 #include <map>
 #include <tuple>
 
-#include "platform/terminal_colours.h"
+#include "platform/terminal/terminal_colours.h"
 
 namespace {
 
 using platform::terminal_detail::CellLook;
-using platform::terminal_detail::ColourPairOf;
 using platform::terminal_detail::ColourWanted;
 using platform::terminal_detail::LookOf;
 using platform::terminal_detail::Palette;
+using platform::terminal_detail::PaletteFor;
 
 // Terminal colour numbers: 0 black, 1 red, 2 green, 3 yellow, 4 blue,
 // 5 magenta, 6 cyan, 7 white; +8 bright.
@@ -77,14 +77,34 @@ TEST(TerminalColours, NoTwoVisibleAttributesLookAlikeInColour) {
   }
 }
 
-TEST(TerminalColours, ColourPairsStayWithinWhatTheTerminalHasAndAvoidPairZero) {
-  // Pair 0 cannot be defined; 16 colours use pairs below 128, 8 below 64.
-  for (const auto& [palette, pairs] :
-       {std::pair{Palette::kSixteen, 128}, std::pair{Palette::kEight, 64}}) {
+TEST(TerminalColours, APaletteIsChosenOnlyWhereItsColourPairsFit) {
+  const struct {
+    int colours;
+    int pairs;
+    Palette palette;
+  } cases[] = {
+      {256, 65536, Palette::kSixteen}, {16, 128, Palette::kSixteen},  {16, 127, Palette::kEight},
+      {16, 64, Palette::kEight},       {8, 64, Palette::kEight},      {8, 63, Palette::kMonochrome},
+      {16, 8, Palette::kMonochrome},   {7, 49, Palette::kMonochrome},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PaletteFor(c.colours, c.pairs), c.palette)
+        << c.colours << " colours, " << c.pairs << " pairs";
+  }
+}
+
+TEST(TerminalColours, EveryLookStaysWithinThePairsItsPaletteAskedFor) {
+  // Foregrounds below the palette's colours, on the eight dark grounds:
+  // no more combinations than PaletteFor demands of the terminal.
+  for (const auto& [palette, colours] :
+       {std::pair{Palette::kSixteen, 16}, std::pair{Palette::kEight, 8}}) {
+    ASSERT_EQ(PaletteFor(colours, colours * 8), palette);
     for (int attr = 0; attr < 256; ++attr) {
-      const int pair = ColourPairOf(LookOf(static_cast<uint8_t>(attr), palette), palette);
-      EXPECT_GT(pair, 0) << std::hex << attr;
-      EXPECT_LT(pair, pairs) << std::hex << attr;
+      const CellLook look = LookOf(static_cast<uint8_t>(attr), palette);
+      EXPECT_GE(look.fg, 0) << std::hex << attr;
+      EXPECT_LT(look.fg, colours) << std::hex << attr;
+      EXPECT_GE(look.bg, 0) << std::hex << attr;
+      EXPECT_LT(look.bg, 8) << std::hex << attr;
     }
   }
 }

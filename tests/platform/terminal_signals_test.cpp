@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/terminal_signals.h"
+#include "platform/terminal/terminal_signals.h"
 
 namespace {
 

@@ -17,6 +17,8 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+from testkit.tally import Failures
+
 REPORT = sys.argv[1]
 # check_plots.py REPORT --random N [SEED]: N random circuits the forms
 # accept instead of the fixed set below, to measure the pictures beyond it.
@@ -40,12 +42,7 @@ CIRCUITS = [
     ("1e4 V", "999", "1,500", "1,999", "0,0,0,0", "1,999,100,0"),
 ]
 
-failures = []
-
-
-def fail(msg):
-    failures.append(msg)
-    print("FAIL:", msg)
+fail = Failures()
 
 
 # --- reading the SVG back -------------------------------------------------
@@ -358,6 +355,19 @@ def check_curves(name, root, rows, styles):
     step = ticks[1][0] - ticks[0][0]
     if not on_125_grid(step):
         fail(f"{name}: tick step {step} is not on a 1-2-5 grid")
+    # The axes: the grid lines of the ticks run from the y axis to the right
+    # edge, the lowest along the x axis, the highest along the top.
+    first_grid = ticks[0][1].find(SVG + "line")
+    left, right = float(first_grid.get("x1")), float(first_grid.get("x2"))
+    bottom, top = ys[0], ys[-1]
+    # The x axis is labelled by β: β→0, then 1 to 10, each centred under the
+    # point of its load factor.
+    under = sorted((float(t.get("x")), text_string(t)) for t in root.iter(SVG + "text")
+                   if bottom < float(t.get("y")) <= bottom + 30 and t.get("text-anchor") == "middle")
+    x_labels = [text for _, text in under]
+    if x_labels != ["β→0"] + [str(b) for b in range(1, 11)]:
+        fail(f"{name}: x tick labels {x_labels}")
+        under = []
     # Read every curve's points off the axis by its labels: they are the
     # table's magnitudes.
     y0, y1, v1 = ys[0], ys[-1], float(labels[-1])
@@ -371,6 +381,15 @@ def check_curves(name, root, rows, styles):
         if line_style(line) != styles.get(series):
             fail(f"{name}: {ident} drawn as {line_style(line)}, legend shows {styles.get(series)}")
         pts = [tuple(map(float, c.split(","))) for c in line.get("points").split()]
+        for x, y in pts:
+            if not (left <= x <= right and top <= y <= bottom):
+                fail(f"{name}: {series} has a point at ({x}, {y}), outside the axes "
+                     f"{left}..{right} x {top}..{bottom}")
+        for label_x, text in under:
+            k = next(i for i, row in enumerate(rows) if (float(row["beta"]) < 1e-6 if text == "β→0"
+                                                         else float(row["beta"]) == float(text)))
+            if abs(pts[k][0] - label_x) > 0.002:
+                fail(f"{name}: x tick '{text}' at {label_x}, its point of {series} at {pts[k][0]}")
         for (_, y), row in zip(pts, rows):
             read = (y0 - y) / (y0 - y1) * v1
             want = float(row[quantity[series]])
@@ -466,6 +485,6 @@ for i, c in enumerate(CIRCUITS):
             render(d)
 
 if RANDOM:
-    print(f"{len(set(f.split(' ')[1] for f in failures if f.startswith('random')))} of {RANDOM} circuits had a failure")
-print(f"{0 if failures else 1} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+    print(f"{len(set(f.split(' ')[1] for f in fail.messages if f.startswith('random')))} of {RANDOM} "
+          "circuits had a failure")
+fail.exit()

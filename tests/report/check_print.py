@@ -10,21 +10,20 @@ import subprocess
 import sys
 import tempfile
 
+from testkit import chromium
+from testkit.programs import WORKED_EXAMPLE
+from testkit.tally import Failures
+
 REPORT = sys.argv[1]
 KEEP = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
 
 CIRCUITS = {
-    "worked-example": ["--emf", "100", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"],
+    "worked-example": WORKED_EXAMPLE,
     # Values too wide for the screen's fields: the widest cells.
     "wide-values": ["--emf", "999", "--line", "0.001,0.001", "--neutral", "0.001,0.001", "--z1", "0.001,0,0,0"],
 }
 
-failures = []
-
-
-def fail(msg):
-    failures.append(msg)
-    print("FAIL:", msg)
+fail = Failures()
 
 
 def tool(name):
@@ -35,11 +34,8 @@ def tool(name):
 
 
 def browser_print(html, pdf, work):
-    args = [tool("chromium"), "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-            "--disable-component-update", "--disable-sync", f"--user-data-dir={os.path.join(work, 'profile')}",
+    args = [chromium.program(), *chromium.arguments(os.path.join(work, "profile")),
             "--no-pdf-header-footer", f"--print-to-pdf={pdf}", "file://" + html]
-    if os.geteuid() == 0:
-        args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
     # Whatever it keeps besides the profile stays in the scratch folder too.
     env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
                XDG_CACHE_HOME=os.path.join(work, "cache"))
@@ -147,5 +143,4 @@ with tempfile.TemporaryDirectory() as work:
     for name, circuit in CIRCUITS.items():
         check(name, circuit, work)
 
-print(f"{0 if failures else 1} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+fail.exit()

@@ -17,9 +17,11 @@ import time
 import unittest
 from html.parser import HTMLParser
 
-REPORT = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ.get("THREEPHASE_REPORT", "")
+from testkit import programs
 
-CIRCUIT = ["--emf", "100", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"]
+REPORT = sys.argv.pop(1) if len(sys.argv) > 1 else programs.REPORT
+
+CIRCUIT = programs.WORKED_EXAMPLE
 OTHER = ["--emf", "220", "--line", "0.5,2", "--neutral", "3,0.4", "--z1", "20,10,30,2", "--z2", "0,40,0,0"]
 
 
@@ -29,9 +31,7 @@ def read(path):
 
 
 def run(*args, **kw):
-    kw.setdefault("stdout", subprocess.PIPE)
-    kw.setdefault("stderr", subprocess.PIPE)
-    return subprocess.run([REPORT, *args], stdin=subprocess.DEVNULL, timeout=120, **kw)
+    return programs.run([REPORT, *args], timeout=120, **kw)
 
 
 class Scratch(unittest.TestCase):

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "report/plots.h"
-#include "report/report_output.h"
+#include "report/core/curves.h"
+#include "report/core/phasor_diagrams.h"
+#include "report/core/solution.h"
+#include "report/draw/scale.h"
 #include "tests/support/session.h"
 
 namespace {

@@ -14,12 +14,14 @@
 #include <sstream>
 #include <string>
 
-#include "report/html_report.h"
-#include "report/output_files.h"
-#include "report/plots.h"
-#include "report/render.h"
-#include "report/report_options.h"
-#include "report/report_output.h"
+#include "report/core/html_report.h"
+#include "report/cli/options.h"
+#include "report/cli/output_files.h"
+#include "report/cli/render.h"
+#include "report/core/phasor_diagrams.h"
+#include "report/core/pictures.h"
+#include "report/core/solution.h"
+#include "report/core/tables.h"
 
 // Fontconfig, under librsvg, keeps its font cache until the process ends;
 // LeakSanitizer would count that as a leak of every test that draws a PNG.
@@ -241,6 +243,38 @@ TEST(HtmlReport, SelfContainedWithEveryTableAndPictureOnce) {
   }
   EXPECT_GT(ids_seen, 8u);
   EXPECT_EQ(ids.size(), ids_seen);
+}
+
+// A capacitive load: every impedance has a negative reactance, and phase
+// A's is the open phase's stand-in at β → 0.
+TEST(HtmlReport, ImpedancesAndDiagramHeadingsSayWhatTheyAre) {
+  report::Circuit c;
+  c.emf = 100;
+  c.line = {1, 1};
+  c.neutral = {2, 1};
+  c.z1 = {12, 20, 0, 0};
+  const auto s = report::Solve(c);
+  const std::vector<int> beta_rows = {1, 3, 12};
+  const std::string html =
+      report::HtmlReport(c, s, beta_rows, "Вариант 3", report::Pictures(s, beta_rows));
+  for (const char* row :
+       {"<td class=\"name\">Z1</td><td>14 − j20</td>", "<td class=\"name\">Z2</td><td>разрыв</td>",
+        "<td class=\"name\">Zф = Z1 ∥ Z2 (фазы B и C)</td><td>14 − j20</td>",
+        "<td class=\"name\">Zф + Zл</td><td>15 − j19</td>"}) {
+    EXPECT_NE(html.find(row), std::string::npos) << row;
+  }
+  std::vector<std::string> headings;
+  const std::regex heading("<h2>Векторные диаграммы[^<]*(<sub>A</sub>[^<]*)?</h2>");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), heading);
+       it != std::sregex_iterator(); ++it) {
+    headings.push_back(it->str());
+  }
+  EXPECT_EQ(headings, (std::vector<std::string>{
+                          "<h2>Векторные диаграммы, β = 0; Z<sub>A</sub> → ∞ (β → 0, фаза A "
+                          "разомкнута)</h2>",
+                          "<h2>Векторные диаграммы, β = 1; Z<sub>A</sub> = 15 − j19 Ом</h2>",
+                          "<h2>Векторные диаграммы, β = 10; Z<sub>A</sub> = 2.4 − j1 Ом</h2>",
+                      }));
 }
 
 TEST(HtmlReport, InlineSvgPrefixesIdsAndWhatRefersToThem) {

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "report/batch.h"
-#include "report/circuit_input.h"
-#include "report/report_options.h"
-#include "report/report_output.h"
+#include "report/cli/batch.h"
+#include "report/cli/circuit_input.h"
+#include "report/cli/csv_records.h"
+#include "report/cli/options.h"
+#include "report/core/solution.h"
+#include "report/core/tables.h"
 
 namespace {
 

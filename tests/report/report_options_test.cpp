@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report_options.h"
+#include "report/cli/options.h"
 
 namespace {
 
@@ -140,6 +140,26 @@ TEST(ReportSyntax, EachMistakeIsNamed) {
       EXPECT_EQ(error.message.substr(0, want.size()), want) << c.args;
     } else {
       EXPECT_EQ(error.message, want) << c.args;
+    }
+  }
+}
+
+TEST(ReportSyntax, TheDpiBoundsAreTheOnesTheMessageNames) {
+  const struct {
+    const char* dpi;
+    bool accepted;
+  } cases[] = {{"35", false}, {"36", true}, {"1200", true}, {"1201", false}};
+  for (const auto& c : cases) {
+    report::ParseError error;
+    auto args = Words(kCircuit + "--plots d --image-format png --dpi");
+    args.emplace_back(c.dpi);
+    const auto o = report::ParseArguments(args, error);
+    if (c.accepted) {
+      EXPECT_TRUE(o && o->dpi == std::stoi(c.dpi)) << c.dpi << ": " << error.message;
+    } else {
+      EXPECT_FALSE(o) << c.dpi;
+      EXPECT_EQ(error.message,
+                std::string("--dpi: '") + c.dpi + "' is not a whole number from 36 to 1200");
     }
   }
 }

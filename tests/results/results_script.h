@@ -9,7 +9,7 @@
 #include "model/circuit_data.h"
 #include "platform/cp866.h"
 #include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "results/results_module.h"
 #include "tests/support/session.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "screen/window_stack.h"
 #include "tests/results/results_script.h"
 #include "tests/support/screens.h"

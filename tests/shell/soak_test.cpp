@@ -16,7 +16,7 @@
 #include "model/circuit_data.h"
 #include "platform/backend.h"
 #include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/keys.h"
 #include "screen/window_stack.h"
 #include "shell/main_loop.h"

@@ -128,7 +128,7 @@ TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
   Session s;
   s.start_up();
   EnterWorkedExample();
-  const auto files = shell::ReportDownloads(shell::ReportCircuitOf(circuit));
+  const auto files = shell::ReportDownloads(report::CircuitOf(circuit));
   std::vector<std::string> names;
   for (const auto& f : files) names.push_back(f.name);
   std::vector<std::string> want = {"threephase.txt",  "threephase.csv",      "threephase-ru.csv",
@@ -182,7 +182,7 @@ TEST(WebDownloads, MakingThemLeavesTheRunningProgramAsItWas) {
     const auto screen_before = Snapshot();
     const auto windows_before = screen::win.WinCount;
     const auto saved_before = screen::win.WinSaveBuf;
-    shell::ReportDownloads(shell::ReportCircuitOf(circuit));
+    shell::ReportDownloads(report::CircuitOf(circuit));
     made = true;
     auto inputs = [](const model::CircuitData& c) {
       return std::tie(c.SourceEmf, c.LineR, c.LineX, c.NeutralR, c.NeutralX, c.Z1R, c.Z1Xc, c.Z1XL,

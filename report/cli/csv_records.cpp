@@ -1,0 +1,107 @@
+#include "report/cli/csv_records.h"
+
+#include <utility>
+
+namespace report {
+namespace {
+
+// Splits CSV text into records, a record at a time: fields apart at the
+// separator, quoted ones with "" for a quote and line ends inside, the
+// lines counted for the messages.
+class CsvReader {
+ public:
+  CsvReader(const std::string& text, char separator) : text_(text), separator_(separator) {}
+  bool done() const { return i_ >= text_.size(); }
+
+  // The record that begins here; `blank` if it is one empty field, an
+  // empty line.
+  bool next(CsvRecord& record, bool& blank, std::string& error) {
+    record.line = line_;
+    bool any = false;
+    for (;;) {
+      std::string field;
+      if (at('"')) {
+        any = true;
+        if (!quoted(field, error)) return false;
+      }
+      any = unquoted(field) || any;
+      record.fields.push_back(std::move(field));
+      if (!at(separator_)) break;
+      any = true;
+      ++i_;
+    }
+    end_line();
+    blank = !any;
+    return true;
+  }
+
+ private:
+  bool at(char c) const { return i_ < text_.size() && text_[i_] == c; }
+  bool at_line_end() const {
+    return at('\n') || (at('\r') && i_ + 1 < text_.size() && text_[i_ + 1] == '\n');
+  }
+
+  // From the opening quote to the closing one, which only the separator or
+  // a line end may follow.
+  bool quoted(std::string& field, std::string& error) {
+    const int opened = line_;
+    ++i_;
+    for (;;) {
+      if (done()) {
+        error = "line " + std::to_string(opened) + ": a quote is opened and not closed";
+        return false;
+      }
+      if (text_[i_] == '"') {
+        if (i_ + 1 < text_.size() && text_[i_ + 1] == '"') {
+          field += '"';
+          i_ += 2;
+          continue;
+        }
+        ++i_;
+        break;
+      }
+      line_ += text_[i_] == '\n';
+      field += text_[i_++];
+    }
+    if (!done() && !at(separator_) && !at('\r') && !at('\n')) {
+      error = "line " + std::to_string(line_) + ": text after a closing quote";
+      return false;
+    }
+    return true;
+  }
+
+  // Up to the separator or the line end; whether there was anything.
+  bool unquoted(std::string& field) {
+    const size_t from = i_;
+    while (!done() && !at(separator_) && !at_line_end()) field += text_[i_++];
+    return i_ > from;
+  }
+
+  void end_line() {
+    if (at('\r')) ++i_;
+    if (at('\n')) ++i_;
+    ++line_;
+  }
+
+  const std::string& text_;
+  const char separator_;
+  size_t i_ = 0;
+  int line_ = 1;
+};
+
+}  // namespace
+
+bool ReadCsvRecords(const std::string& text, char separator, std::vector<CsvRecord>& records,
+                    std::string& error) {
+  records.clear();
+  CsvReader reader(text, separator);
+  while (!reader.done()) {
+    CsvRecord record;
+    bool blank = false;
+    if (!reader.next(record, blank, error)) return false;
+    if (!blank) records.push_back(std::move(record));
+  }
+  return true;
+}
+
+}  // namespace report

@@ -1,0 +1,421 @@
+#include "report/cli/options.h"
+
+#include <getopt.h>
+
+#include <array>
+#include <bitset>
+#include <charconv>
+#include <iterator>
+
+#include "model/circuit_data.h"
+#include "model/circuit_rules.h"
+#include "report/core/html_report.h"
+#include "report/core/number_text.h"
+
+namespace report {
+namespace {
+
+// Every option, in the order of kOptions.
+enum class Opt {
+  Emf,
+  Line,
+  Neutral,
+  Z1,
+  Z2,
+  Input,
+  Format,
+  CsvStyle,
+  Plots,
+  ImageFormat,
+  Dpi,
+  Report,
+  Beta,
+  Batch,
+  Out,
+  Help,
+  Version,
+};
+constexpr size_t kOptionCount = static_cast<size_t>(Opt::Version) + 1;
+
+// What the options said, before the rules that tie them together.
+struct Parsing {
+  Options options;
+  std::bitset<kOptionCount> given;
+  bool has(Opt id) const { return given.test(static_cast<size_t>(id)); }
+  void take(Opt id) { given.set(static_cast<size_t>(id)); }
+};
+
+bool ReadBetas(const std::string& text, std::vector<int>& rows, ParseError& error) {
+  rows.clear();
+  if (text == "all") {
+    for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) rows.push_back(k);
+    return true;
+  }
+  // A factor given twice is drawn once, however long the list.
+  std::array<bool, model::LOAD_FACTOR_COUNT + 1> seen{};
+  for (const auto& part : SplitCommas(text)) {
+    const auto v = ParseNumber(part);
+    int found = 0;
+    for (int k = 1; v && k <= model::LOAD_FACTOR_COUNT; ++k) {
+      if (static_cast<float>(*v) == model::LOAD_FACTORS[static_cast<size_t>(k - 1)] ||
+          (k == 1 && *v == 0)) {
+        found = k;
+      }
+    }
+    if (found == 0) {
+      error.message = "--beta: '" + part +
+                      "' is not one of the load factors 0 (for 1e-10), 0.5, 1, 2, ... 10, or 'all'";
+      return false;
+    }
+    if (!seen[static_cast<size_t>(found)]) rows.push_back(found);
+    seen[static_cast<size_t>(found)] = true;
+  }
+  return true;
+}
+
+template <typename T, size_t N>
+bool Choose(const std::string& option, const std::string& value,
+            const std::array<std::pair<const char*, T>, N>& choices, T& out, ParseError& error) {
+  std::string names;
+  for (const auto& [name, v] : choices) {
+    if (value == name) {
+      out = v;
+      return true;
+    }
+    names += names.empty() ? name : std::string(", ") + name;
+  }
+  error.message = option + ": '" + value + "' is not one of " + names;
+  return false;
+}
+
+// A file or folder name: anything but empty.
+bool Named(const char* option, const char* what, const std::string& value, std::string& out,
+           ParseError& error) {
+  out = value;
+  if (value.empty()) error.message = std::string(option) + ": " + what + " is needed";
+  return !value.empty();
+}
+
+using Handler = bool (*)(Parsing&, const std::string& value, ParseError&);
+
+struct OptionEntry {
+  Opt id;
+  const char* name;
+  bool takes_value;
+  Handler handle;
+};
+
+// Every option and what it does with its value. getopt_long reads the
+// syntax ("--opt value", "--opt=value", prefixes, "--") from this table.
+constexpr OptionEntry kOptions[] = {
+    {Opt::Emf, "emf", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       std::array<float, 1> emf{};
+       const bool ok = ReadList("--emf", kEmfNames, v, emf, e);
+       p.options.circuit.emf = emf[0];
+       return ok;
+     }},
+    {Opt::Line, "line", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return ReadList("--line", kWireNames, v, p.options.circuit.line, e);
+     }},
+    {Opt::Neutral, "neutral", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return ReadList("--neutral", kWireNames, v, p.options.circuit.neutral, e);
+     }},
+    {Opt::Z1, "z1", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return ReadList("--z1", kBranchNames, v, p.options.circuit.z1, e);
+     }},
+    {Opt::Z2, "z2", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return ReadList("--z2", kBranchNames, v, p.options.circuit.z2, e);
+     }},
+    {Opt::Input, "input", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Named("--input", "a file name", v, p.options.input_file, e);
+     }},
+    {Opt::Format, "format", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Choose<Format, 3>(
+           "--format", v, {{{"text", Format::Text}, {"csv", Format::Csv}, {"json", Format::Json}}},
+           p.options.format, e);
+     }},
+    {Opt::CsvStyle, "csv-style", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Choose<CsvStyle, 2>("--csv-style", v,
+                                  {{{"rfc4180", CsvStyle::Rfc4180}, {"ru", CsvStyle::Ru}}},
+                                  p.options.csv_style, e);
+     }},
+    {Opt::Plots, "plots", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Named("--plots", "a directory", v, p.options.plots_dir, e);
+     }},
+    {Opt::ImageFormat, "image-format", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Choose<ImageFormat, 3>(
+           "--image-format", v,
+           {{{"svg", ImageFormat::Svg}, {"png", ImageFormat::Png}, {"pdf", ImageFormat::Pdf}}},
+           p.options.image_format, e);
+     }},
+    {Opt::Dpi, "dpi", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       int dpi = 0;
+       const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), dpi);
+       if (ec != std::errc{} || end != v.data() + v.size() || dpi < 36 || dpi > 1200) {
+         e.message = "--dpi: '" + v + "' is not a whole number from 36 to 1200";
+         return false;
+       }
+       p.options.dpi = dpi;
+       return true;
+     }},
+    {Opt::Report, "report", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Named("--report", "a file name", v, p.options.report_file, e);
+     }},
+    {Opt::Beta, "beta", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return ReadBetas(v, p.options.beta_rows, e);
+     }},
+    {Opt::Batch, "batch", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Named("--batch", "a file name", v, p.options.batch_file, e);
+     }},
+    {Opt::Out, "out", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Named("--out", "a directory", v, p.options.out_dir, e);
+     }},
+    {Opt::Help, "help", false,
+     [](Parsing& p, const std::string&, ParseError&) { return p.options.help = true; }},
+    {Opt::Version, "version", false,
+     [](Parsing& p, const std::string&, ParseError&) { return p.options.version = true; }},
+};
+
+// An option's entry is found by its place, so the table keeps the order of Opt.
+constexpr bool InOptOrder() {
+  for (size_t i = 0; i < std::size(kOptions); ++i) {
+    if (static_cast<size_t>(kOptions[i].id) != i) return false;
+  }
+  return std::size(kOptions) == kOptionCount;
+}
+static_assert(InOptOrder());
+
+// "--name", as the messages quote an option.
+std::string Dashed(Opt id) { return std::string("--") + kOptions[static_cast<size_t>(id)].name; }
+
+// Each its own code: glibc takes options alike in every field for one,
+// and would read "--z" as --z1.
+constexpr int kFirstCode = 256;
+
+// getopt_long's table of kOptions, ended by a row of zeros.
+std::vector<option> LongOptions() {
+  std::vector<option> long_options;
+  long_options.reserve(std::size(kOptions) + 1);
+  for (const auto& entry : kOptions) {
+    const int code = kFirstCode + static_cast<int>(long_options.size());
+    long_options.push_back(
+        {entry.name, entry.takes_value ? required_argument : no_argument, nullptr, code});
+  }
+  long_options.push_back({nullptr, 0, nullptr, 0});
+  return long_options;
+}
+
+// The words as getopt_long takes them: the program's name first, a null
+// after the last, each pointing into `words`.
+struct Argv {
+  explicit Argv(const std::vector<std::string>& args) : words{"threephase-report"} {
+    words.insert(words.end(), args.begin(), args.end());
+    pointers.reserve(words.size() + 1);
+    for (auto& w : words) pointers.push_back(w.data());
+    pointers.push_back(nullptr);
+  }
+  Argv(const Argv&) = delete;
+  Argv& operator=(const Argv&) = delete;
+  int count() const { return static_cast<int>(words.size()); }
+
+  std::vector<std::string> words;
+  std::vector<char*> pointers;
+};
+
+// Why getopt_long refused `word`: a prefix of more than one option, a
+// value for an option that takes none, or no option at all.
+std::string RefusedWord(const std::string& word) {
+  const std::string name = word.substr(0, word.find('='));
+  std::string matches;
+  int count = 0;
+  for (const auto& entry : kOptions) {
+    const std::string full = std::string("--") + entry.name;
+    if (name.size() > 2 && full.rfind(name, 0) == 0) {
+      if (count++ > 0) matches += ", ";
+      matches += full;
+    }
+  }
+  if (count > 1) return "ambiguous option '" + name + "': it could be " + matches;
+  if (count == 1 && word.find('=') != std::string::npos) return matches + ": takes no value";
+  return "unknown argument '" + (word.rfind("--", 0) == 0 ? name : word) + "'";
+}
+
+// What getopt_long returned for `word`: an option with its value, or the
+// reason it took none.
+bool TakeOption(int code, const std::string& word, const char* value, Parsing& p,
+                ParseError& error) {
+  if (code == 'h') {
+    p.options.help = true;
+    p.take(Opt::Help);
+    return true;
+  }
+  if (code == ':') {
+    error.message = word.substr(0, word.find('=')) + ": a value is missing";
+    return false;
+  }
+  if (code == '?') {
+    error.message = RefusedWord(word);
+    return false;
+  }
+  const OptionEntry& entry = kOptions[code - kFirstCode];
+  p.take(entry.id);
+  return entry.handle(p, value ? value : "", error);
+}
+
+// getopt_long, quiet, so that every message is this program's own.
+bool ReadSyntax(const std::vector<std::string>& args, Parsing& p, ParseError& error) {
+  const std::vector<option> long_options = LongOptions();
+  Argv argv(args);
+  optind = 0;  // glibc: start over, as each call reads a new command line
+  opterr = 0;
+  for (;;) {
+    // "+": the first word that is no option ends them, as "--" does.
+    const int c =
+        getopt_long(argv.count(), argv.pointers.data(), "+:h", long_options.data(), nullptr);
+    if (c == -1) break;
+    if (!TakeOption(c, argv.pointers[static_cast<size_t>(optind - 1)], optarg, p, error))
+      return false;
+  }
+  if (optind < argv.count()) {
+    error.message = "unknown argument '" + argv.words[static_cast<size_t>(optind)] + "'";
+    return false;
+  }
+  return true;
+}
+
+// The options that only mean something beside others.
+bool CheckCombinations(const Parsing& p, ParseError& error) {
+  auto has = [&p](Opt id) { return p.has(id); };
+  struct Conflict {
+    Opt option;
+    Opt with;
+  };
+  std::vector<Conflict> conflicts;
+  for (const Opt c : {Opt::Emf, Opt::Line, Opt::Neutral, Opt::Z1, Opt::Z2}) {
+    conflicts.push_back({c, Opt::Batch});
+    conflicts.push_back({c, Opt::Input});
+  }
+  for (const Opt c : {Opt::Input, Opt::Plots, Opt::Report, Opt::Format}) {
+    conflicts.push_back({c, Opt::Batch});
+  }
+  for (const auto& [option, with] : conflicts) {
+    if (has(option) && has(with)) {
+      error.message = Dashed(option) + ": not with " + Dashed(with) +
+                      (with == Opt::Batch ? ", whose file gives the circuits and the outputs"
+                                          : ", whose file gives the circuit");
+      return false;
+    }
+  }
+  const bool pictures = has(Opt::Plots) || has(Opt::Batch);
+  const bool csv = p.options.format == Format::Csv || has(Opt::Batch);
+  const std::pair<bool, const char*> needs[] = {
+      {has(Opt::Out) && !has(Opt::Batch), "--out: only with --batch, for its folders"},
+      {has(Opt::Batch) && !has(Opt::Out), "--batch: --out DIR is needed for the variants' folders"},
+      {has(Opt::Beta) && !pictures && !has(Opt::Report),
+       "--beta: no diagram is drawn; add --plots DIR or --report FILE"},
+      {has(Opt::ImageFormat) && !pictures,
+       "--image-format: no picture is written; add --plots DIR"},
+      {has(Opt::Dpi) && p.options.image_format != ImageFormat::Png,
+       "--dpi: only for --image-format png"},
+      {has(Opt::CsvStyle) && !csv, "--csv-style: only for --format csv or --batch"},
+  };
+  for (const auto& [refused, message] : needs) {
+    if (refused) {
+      error.message = message;
+      return false;
+    }
+  }
+  if (has(Opt::Batch) || has(Opt::Input)) return true;
+  for (const Opt required : {Opt::Emf, Opt::Line, Opt::Neutral}) {
+    if (!has(required)) {
+      error.message = Dashed(required) + " is required";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Options> ParseArguments(const std::vector<std::string>& args, ParseError& error) {
+  Parsing p;
+  if (!ReadSyntax(args, p, error)) return std::nullopt;
+  // --help and --version answer whatever else stands beside them.
+  if (p.options.help || p.options.version) return p.options;
+  if (!CheckCombinations(p, error)) return std::nullopt;
+  if (!p.has(Opt::Beta)) p.options.beta_rows = DefaultBetaRows(p.options);
+  if (!p.options.batch_file.empty() || !p.options.input_file.empty()) return p.options;
+  if (!CheckCircuit(p.options.circuit, FieldNames::Options, error)) return std::nullopt;
+  return p.options;
+}
+
+std::vector<int> DefaultBetaRows(const Options& options) {
+  if (!options.report_file.empty() || !options.batch_file.empty()) return kReportBetaRows;
+  return {3};  // beta = 1
+}
+
+std::string UsageText() {
+  return "Usage: threephase-report --emf E --line R,X --neutral R,X\n"
+         "                         [--z1 R,Xc,XL,Rint] [--z2 R,Xc,XL,Rint] [OUTPUT...]\n"
+         "       threephase-report --input FILE.json [OUTPUT...]\n"
+         "       threephase-report --batch VARIANTS.csv --out DIR [--beta LIST|all]\n"
+         "                         [--image-format F] [--dpi N] [--csv-style STYLE]\n"
+         "\n"
+         "Solves the unbalanced three-phase circuit of threephase for its twelve\n"
+         "load factors and writes the tables (text, CSV or JSON) to standard output;\n"
+         "the curves against the load factor and the vector diagrams as pictures,\n"
+         "and a printable HTML report, on request.\n"
+         "\n"
+         "  --emf E            phase EMF of the source, V\n"
+         "  --line R,X         resistance and reactance of one line wire, ohm\n"
+         "  --neutral R,X      resistance and reactance of the neutral wire, ohm\n"
+         "  --z1, --z2 R,Xc,XL,Rint\n"
+         "                     the two parallel load circuits: resistor, capacitor\n"
+         "                     (loss tangent " +
+         FloatText(static_cast<float>(model::CAP_LOSS_TANGENT)) +
+         "), inductor and its internal\n"
+         "                     resistance, ohm; a circuit left out or all 0 is absent\n"
+         "  --input FILE       the circuit from JSON: the \"inputs\" of --format json\n"
+         "\n"
+         "Output:\n"
+         "  --format FORMAT    text (default), csv or json\n"
+         "  --csv-style STYLE  rfc4180 (default: ',' and a decimal point) or ru\n"
+         "                     (';', a decimal comma and a UTF-8 byte-order mark)\n"
+         "  --plots DIR        write the curves and the diagrams into DIR\n"
+         "  --image-format F   svg (default), png or pdf\n"
+         "  --dpi N            resolution of PNG pictures (default 150)\n"
+         "  --report FILE      one printable HTML file with tables and diagrams\n"
+         "  --beta LIST        load factors for the vector diagrams, e.g. 1,10, or\n"
+         "                     all; 0 stands for the first factor, 1e-10 (default 1,\n"
+         "                     or 0,1,10 with --report or --batch)\n"
+         "  --batch FILE       one circuit per CSV row: columns variant, emf, line,\n"
+         "                     neutral, z1, z2 (the values as the options take them)\n"
+         "  --out DIR          for --batch: a folder per variant with its tables,\n"
+         "                     pictures and report, and DIR/index.html linking them\n"
+         "  -h, --help, --version\n"
+         "\n"
+         "Every value is 0 or lies from " +
+         FloatText(static_cast<float>(kMinNonZero)) + " to " +
+         FloatText(static_cast<float>(model::MAX_CELL_VALUE)) +
+         ", as in the program's entry\n"
+         "forms; the five source and wire values must not be 0. Exit status: 0 done,\n"
+         "1 an output could not be written or a batch row failed, 2 refused input.\n"
+         "The manual page tells more: man threephase-report.\n";
+}
+
+}  // namespace report

@@ -1,0 +1,36 @@
+// Where the report's words and files go: standard output and error, and
+// output files that appear whole or not at all.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/program_output.h"
+
+namespace report {
+
+// The name its complaints start with.
+inline constexpr std::string_view kProgramName = "threephase-report";
+
+// Every line this program writes to standard error passes here.
+using base::PrintLine;
+// A failure, prefixed with the program's name.
+inline void Complain(std::string_view message) { base::Complain(kProgramName, message); }
+
+// All of `text` on standard output; a failure is told as
+// "standard output: <reason>" and gives false.
+inline bool WriteStdout(std::string_view text) { return base::WriteStdout(kProgramName, text); }
+
+// Writes `data` to a temporary file beside `path` and renames it into
+// place: a reader sees the old file or the whole new one, never a part; a
+// symbolic link under the name is replaced, not written through. On
+// failure nothing is left behind and `error` is "<path>: <reason>".
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::string& error);
+
+// `name` in folder `dir`, which may end in a slash as a user types it.
+std::string InFolder(const std::string& dir, const std::string& name);
+
+// The folder and those above it, as mkdir -p; `error` names the folder.
+bool MakeDirectories(const std::string& dir, std::string& error);
+
+}  // namespace report

@@ -1,0 +1,34 @@
+// The tables of threephase-report: text pages as on the screen, CSV and
+// JSON.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "model/result_pages.h"
+#include "report/core/circuit.h"
+#include "report/core/solution.h"
+
+namespace report {
+
+// RFC 4180 (',' and a decimal point), or as spreadsheets set up for
+// Russian read it: ';', a decimal comma and a UTF-8 byte-order mark.
+enum class CsvStyle { Rfc4180, Ru };
+
+// The screen's four pages: their titles, column heads and, for page p
+// (0..3) and load factor k (1..12), the five fields as the screen shows
+// them.
+inline constexpr int kPageCount = static_cast<int>(model::RESULT_PAGES.size());
+std::string PageTitle(int page);
+std::array<std::string, 5> PageHeads(int page);
+std::array<std::string, 5> PageRow(const Solution& s, int page, int k);
+
+std::string TextTables(const Solution& s);
+std::string CsvTable(const Solution& s, CsvStyle style = CsvStyle::Rfc4180);
+std::string JsonReport(const Circuit& circuit, const Solution& s);
+
+// FloatText's number, with a decimal comma for `ru` as a spreadsheet in
+// Russian reads it.
+std::string CsvNumber(float v, bool ru);
+
+}  // namespace report
