@@ -2,9 +2,9 @@
 
 #include "base/exit_status.h"
 #include "report/cli/circuit_input.h"
-#include "report/core/html_report.h"
 #include "report/cli/output_files.h"
 #include "report/cli/render.h"
+#include "report/core/html_report.h"
 #include "report/core/solution.h"
 #include "report/core/tables.h"
 
@@ -61,7 +61,8 @@ int RunOne(const Options& options) {
   }
   if (!options.report_file.empty()) {
     if (!WriteFileAtomic(options.report_file,
-                         HtmlReport(circuit, s, options.beta_rows, kReportTitle, pictures), error)) {
+                         HtmlReport(circuit, s, options.beta_rows, kReportTitle, pictures),
+                         error)) {
       Complain(error);
       return base::kExitFailure;
     }
