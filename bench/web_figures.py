@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """How the web edition does in headless Chromium.
 
-    python3 bench/web_figures.py BUILD_DIR [--beside OTHER_BUILD_DIR] [--idle SECONDS] [--loads N]
+    python3 bench/web_figures.py BUILD_DIR [--beside OTHER_BUILD_DIR --beside-name NAME]
+                                 [--idle SECONDS] [--loads N]
 
 BUILD_DIR is a build tree made beforehand with the web edition in it
 (BUILD_DIR/web/site); nothing is built here. The page is served from
@@ -145,6 +146,8 @@ def main():
     parser.add_argument("--idle", type=float, default=10.0)
     parser.add_argument("--loads", type=int, default=20)
     parser.add_argument("--beside", help="another build tree whose page is measured alongside")
+    parser.add_argument("--beside-name", default="the other build",
+                        help="what the other build is, for the table (its folder is not named there)")
     args = parser.parse_args()
     site = os.path.join(args.build, "web", "site")
     if not os.path.exists(os.path.join(site, "index.html")):
@@ -208,7 +211,7 @@ def main():
     for where, how in (("http", "served from 127.0.0.1"), ("file", "opened from the disk (file:)")):
         rows.append((f"load: navigation to the first full screen, {how}", median_line(loads["this", where])))
         if args.beside:
-            rows.append((f"load: the same for {args.beside}", median_line(loads["beside", where])))
+            rows.append((f"load: the same for {args.beside_name}", median_line(loads["beside", where])))
     for name in ("threephase.wasm", "threephase.js", "threephase-page.js", "threephase-graphics.js",
                  "threephase.css", "index.html", "service-worker.js", "threephase-file.js"):
         raw, packed = size_line(os.path.join(site, name))
@@ -222,7 +225,10 @@ def main():
         "## Web edition",
         "",
         f"- command: `python3 bench/web_figures.py {args.build}"
-        + (f" --beside {args.beside}`" if args.beside else "`"),
+        + (f" --beside OTHER --beside-name '{args.beside_name}'`" if args.beside else "`"),
+        *([f"- OTHER: {args.beside_name}, its web edition built in a folder of its own "
+           "(`emcmake cmake -S SRC -B OTHER/web -DCMAKE_BUILD_TYPE=Release && "
+           "cmake --build OTHER/web`)"] if args.beside else []),
         f"- date: {datetime.date.today().isoformat()}",
         f"- browser: headless Chromium {version}, page served from 127.0.0.1",
         f"- cores (nproc): {os.cpu_count()}",
