@@ -94,7 +94,7 @@ FIRST_FRAME = """
   const shows = () => {
     const screen = document.getElementById('screen');
     if (!screen || !screen.getClientRects().length) return false;
-    const text = [...screen.querySelectorAll(':scope > span')].map(s => s.textContent).join('');
+    const text = [...screen.querySelectorAll(':scope > span')].map(s => s.textContent || ' ').join('');
     return text.includes('Что делать') && text.includes('Выход в DOS');
   };
   channel.port1.onmessage = () => {
