@@ -57,10 +57,15 @@ function(threephase_offline target folder)
       DEPENDS ${CMAKE_SOURCE_DIR}/site/icon.svg VERBATIM)
     list(APPEND icons ${folder}/icon-${size}.png)
   endforeach()
-  # Everything of the page that is fetched over the network; the copy for
-  # the disk (threephase-file.js) is not.
-  set(kept index.html threephase.css threephase-page.js threephase-graphics.js threephase.js
-           threephase.wasm manifest.webmanifest icon.svg icon-192.png icon-512.png)
+  # Everything of the page that is fetched over the network: each file of
+  # site/, so that a new one cannot be left out, and what the build makes;
+  # the copy for the disk (threephase-file.js) is not.
+  set(kept)
+  foreach(source IN LISTS site_sources)
+    get_filename_component(file ${source} NAME)
+    list(APPEND kept ${file})
+  endforeach()
+  list(APPEND kept threephase.js threephase.wasm icon-192.png icon-512.png)
   set(inputs)
   foreach(file IN LISTS kept)
     list(APPEND inputs ${folder}/${file})

@@ -15,8 +15,13 @@ tests=(libgtest-dev python3 python3-pyte tmux librsvg2-bin poppler-utils groff-b
        clang libclang-rt-dev)
 
 packages=("${build[@]}")
+tests_wanted=
 if [ "${1-}" = --tests ]; then
   packages+=("${tests[@]}")
+  # axe-core for the browser tests comes from the npm registry, through
+  # Debian's npm unless there is one already.
+  command -v npm >/dev/null || packages+=(npm)
+  tests_wanted=1
   shift
 fi
 packages+=("$@")
@@ -25,21 +30,23 @@ missing=()
 for p in "${packages[@]}"; do
   [ "$(dpkg-query -W -f '${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-install=(--no-install-recommends "${missing[@]}")
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  if ! command -v sudo >/dev/null; then
-    echo "missing: ${missing[*]}" >&2
-    echo "Installing them needs root, and sudo is not installed. As root, run" >&2
-    echo "    apt-get update && apt-get install ${install[*]}" >&2
-    echo "and then this command again." >&2
-    exit 1
+install_missing() {
+  install=(--no-install-recommends "${missing[@]}")
+  as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "missing: ${missing[*]}" >&2
+      echo "Installing them needs root, and sudo is not installed. As root, run" >&2
+      echo "    apt-get update && apt-get install ${install[*]}" >&2
+      echo "and then this command again." >&2
+      exit 1
+    fi
+    as_root=(sudo)
   fi
-  as_root=(sudo)
-fi
-echo "installing: ${missing[*]}"
-"${as_root[@]}" apt-get update -q
-# Through env: sudo clears the caller's environment.
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${install[@]}"
+  echo "installing: ${missing[*]}"
+  "${as_root[@]}" apt-get update -q
+  # Through env: sudo clears the caller's environment.
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${install[@]}"
+}
+[ ${#missing[@]} -eq 0 ] || install_missing
+[ -z "$tests_wanted" ] || "$(dirname "$0")/install-browser-test-deps.sh"

@@ -1,5 +1,6 @@
 #include "report/cli/batch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -26,6 +27,9 @@
 
 namespace report {
 namespace {
+
+// Far more than a class; 1000 variants are some 12,000 files.
+constexpr size_t kMostVariants = 1000;
 
 enum Column { kVariant, kEmf, kLine, kNeutral, kZ1, kZ2, kColumnCount };
 constexpr const char* kColumnNames[kColumnCount] = {"variant", "emf", "line",
@@ -56,8 +60,17 @@ std::string CheckVariantName(const std::string& name) {
   // A spreadsheet may save in a code page; such names would be garbled
   // folders and pages.
   if (!IsUtf8(name)) return "variant: not UTF-8; save the file as CSV UTF-8";
+  // C1 controls are UTF-8 too, and some terminals obey them.
+  if (platform::EscapeForTerminal(name) != name) {
+    return "variant: '" + name + "' holds a character a folder name cannot have";
+  }
   return "";
 }
+
+// Text of the class file on the index page: refused names and the
+// messages that quote them may hold anything, and the page is read with
+// cat as well as in a browser.
+std::string Shown(const std::string& text) { return Escape(platform::EscapeForTerminal(text)); }
 
 std::string PercentEncode(const std::string& name) {
   static const char* const kHex = "0123456789ABCDEF";
@@ -103,6 +116,12 @@ std::string CircuitSummary(const Circuit& c) {
 // first that cannot be written.
 bool WriteVariant(const Options& options, const Variant& v, std::string& error) {
   const std::string dir = InFolder(options.out_dir, v.name);
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Its files would land wherever it points, outside --out.
+    error = dir + ": a symbolic link; a variant is written only into a folder of its own";
+    return false;
+  }
   if (!MakeDirectories(dir, error)) return false;
   const Solution s = Solve(v.circuit);
   const std::pair<const char*, std::string> tables[] = {
@@ -125,13 +144,13 @@ bool WriteVariant(const Options& options, const Variant& v, std::string& error) 
 // why it has none.
 std::string IndexRow(const Variant& v) {
   std::string h = "<tr><td>";
-  h += Escape(v.name);
+  h += Shown(v.name);
   h += "</td><td>";
   h += std::to_string(v.line);
   h += "</td>";
   if (!v.error.empty()) {
     h += "<td class=\"error\" colspan=\"2\">";
-    h += Escape(v.error);
+    h += Shown(v.error);
     return h + "</td></tr>\n";
   }
   h += "<td>";
@@ -162,7 +181,7 @@ std::string IndexPage(const Options& options, const std::vector<Variant>& varian
       "<style>html { font-family: \"DejaVu Sans\", Arial, sans-serif; font-size: 10pt; }\n"
       "table { border-collapse: collapse; } th, td { border: 0.5pt solid #555; padding: 1mm 2.5mm; "
       "text-align: left; }\ntd.error { color: #a00; }</style>\n</head>\n<body>\n<h1>Варианты: " +
-      Escape(options.batch_file) +
+      Shown(options.batch_file) +
       "</h1>\n<table>\n<tr><th>Вариант</th><th>Строка</th><th>Схема</th><th>Файлы</th></tr>\n";
   for (const auto& v : variants) h += IndexRow(v);
   return h + "</table>\n</body>\n</html>\n";
@@ -232,7 +251,9 @@ Variant ReadRow(const CsvRecord& rec, size_t header_fields, const ColumnPlaces& 
   ParseError e;
   const auto name_field = static_cast<size_t>(where[kVariant]);
   v.name = name_field < rec.fields.size() ? rec.fields[name_field] : "";
-  if (rec.fields.size() != header_fields) {
+  if (!rec.error.empty()) {
+    e.message = rec.error;
+  } else if (rec.fields.size() != header_fields) {
     e.message = std::to_string(rec.fields.size()) + " fields; the header has " +
                 std::to_string(header_fields);
   } else if (const std::string bad = CheckVariantName(v.name); !bad.empty()) {
@@ -254,9 +275,18 @@ bool ReadVariants(const std::string& raw, std::vector<Variant>& variants, std::s
   variants.clear();
   const std::string text = raw.rfind("\xEF\xBB\xBF", 0) == 0 ? raw.substr(3) : raw;
   std::vector<CsvRecord> records;
-  if (!ReadCsvRecords(text, GuessSeparator(text), records, error)) return false;
+  if (!ReadCsvRecords(text, GuessSeparator(text), kMostVariants + 1, records)) {
+    const std::string most = std::to_string(kMostVariants);
+    error =
+        "more than " + most + " variants; one run does at most " + most + ", so split the class";
+    return false;
+  }
   if (records.empty()) {
     error = "no header row; it names the columns variant, emf, line, neutral, z1, z2";
+    return false;
+  }
+  if (!records[0].error.empty()) {
+    error = "line " + std::to_string(records[0].line) + ": " + records[0].error;
     return false;
   }
   ColumnPlaces where;

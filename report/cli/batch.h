@@ -21,7 +21,8 @@ struct Variant {
 // optionally, z1 and z2, the values written as the options take them. A
 // UTF-8 byte-order mark is skipped and ';' is taken for the separator when
 // the header has it and no ','. Rows that break a rule come back with
-// their error; false with `error` when the file has no usable header.
+// their error; false with `error` when the file has no usable header or
+// more than 1000 variants.
 bool ReadVariants(const std::string& text, std::vector<Variant>& variants, std::string& error);
 
 // Every variant of options.batch_file into options.out_dir; the exit

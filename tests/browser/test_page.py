@@ -630,9 +630,5 @@ class Probe(PageTest):
         self.not_reloaded()
 
 
-# The results beside the screen, the loading and offline: their classes
-# run from here by their dotted names (test_report_page.Results...).
-import test_report_page  # noqa: E402,F401
-
 if __name__ == "__main__":
     unittest.main()

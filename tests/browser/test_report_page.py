@@ -211,6 +211,15 @@ class Offline(PageTest):
         self.about_over(before)
         self.press(Keys.ENTER)
         self.wait(lambda s: s.text(15, 20, 2) == "▄ ", "the source form, offline")
+        # Every file of the page's folder is kept, not only those the first
+        # screen needs (the browser's own cache would hide one left out);
+        # the copy for the disk and the worker itself are not the page's.
+        kept = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            caches.keys().then(names => caches.open(names[0])).then(c => c.keys())
+                .then(requests => done(requests.map(r => new URL(r.url).pathname.split('/').pop())));""")
+        folder = set(os.listdir(self.site)) - {"threephase-file.js", "service-worker.js"}
+        self.assertEqual(set(kept), folder | {""})
 
     def fetch_bytes(self, name):
         return bytes(self.browser.js(FETCH_BYTES, self.server.url + name))

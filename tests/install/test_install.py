@@ -267,10 +267,13 @@ class Dependencies(unittest.TestCase):
         cls.BUILD = readme_command("programs needs these Debian packages:").split()
         cls.TESTS = readme_command("and the tests need these besides:").split()
 
-    def install_deps(self, uid, installed, *args, sudo=True):
-        """The script against stand-ins for id, dpkg-query, sudo and apt-get,
-        which log their calls; the stand-in sudo clears the environment as
-        sudo's env_reset does."""
+    NPM_CI = "npm ci --no-audit --no-fund"
+
+    def install_deps(self, uid, installed, *args, sudo=True, npm=True):
+        """The script against stand-ins for id, dpkg-query, sudo, apt-get,
+        node and npm, which log their calls; the stand-in sudo clears the
+        environment as sudo's env_reset does, and an npm that apt-get is
+        asked for comes with it."""
         with tempfile.TemporaryDirectory() as work:
             bin_dir = os.path.join(work, "bin")
             os.mkdir(bin_dir)
@@ -279,8 +282,14 @@ class Dependencies(unittest.TestCase):
             scripts = {
                 "id": f"echo {uid}",
                 "dpkg-query": f'case " {names} " in *" $4 "*) printf installed;; *) exit 1;; esac',
-                "apt-get": f'echo "DEBIAN_FRONTEND=${{DEBIAN_FRONTEND-}} apt-get $*" >> {log}',
+                "apt-get": f'echo "DEBIAN_FRONTEND=${{DEBIAN_FRONTEND-}} apt-get $*" >> {log}; '
+                           f'case " $* " in *" npm "*) cp {bin_dir}/npm-package {bin_dir}/npm;; esac',
+                # axe-core is never there yet.
+                "node": "exit 1",
+                "npm-package": f'echo "npm $*" >> {log}',
             }
+            if npm:
+                scripts["npm"] = scripts["npm-package"]
             if sudo:
                 scripts["sudo"] = f'echo sudo >> {log}; exec env -i PATH="$PATH" "$@"'
             for name, body in scripts.items():
@@ -288,7 +297,8 @@ class Dependencies(unittest.TestCase):
                 with open(path, "w") as f:
                     f.write("#!/bin/sh\n" + body + "\n")
                 os.chmod(path, 0o755)
-            os.symlink(shutil.which("env"), os.path.join(bin_dir, "env"))
+            for tool in ("env", "bash", "dirname", "cp"):
+                os.symlink(shutil.which(tool), os.path.join(bin_dir, tool))
             result = run(shutil.which("bash"), os.path.join(ARGS.source, "scripts", "install-deps.sh"), *args,
                          env={"PATH": bin_dir})
             calls = open(log).read().splitlines() if os.path.exists(log) else []
@@ -298,7 +308,8 @@ class Dependencies(unittest.TestCase):
         for installed, args in ((self.BUILD, ()), (self.BUILD + self.TESTS, ("--tests",))):
             with self.subTest(args=args):
                 result, calls = self.install_deps(1000, installed, *args)
-                self.assertEqual((result.returncode, result.stdout, result.stderr, calls), (0, "", "", []))
+                npm = [self.NPM_CI] if args else []
+                self.assertEqual((result.returncode, result.stdout, result.stderr, calls), (0, "", "", npm))
 
     def test_each_command_installs_its_readme_packages_without_recommends(self):
         for args, packages in (((), self.BUILD), (("--tests",), self.BUILD + self.TESTS),
@@ -307,9 +318,18 @@ class Dependencies(unittest.TestCase):
                 result, calls = self.install_deps(0, [], *args)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout, "installing: " + " ".join(packages) + "\n")
+                npm = [self.NPM_CI] if "--tests" in args else []
                 self.assertEqual(calls, ["DEBIAN_FRONTEND= apt-get update -q",
                                          "DEBIAN_FRONTEND=noninteractive apt-get install -y -q "
-                                         "--no-install-recommends " + " ".join(packages)])
+                                         "--no-install-recommends " + " ".join(packages), *npm])
+
+    def test_the_test_command_brings_npm_where_there_is_none(self):
+        result, calls = self.install_deps(0, self.BUILD + self.TESTS, "--tests", npm=False)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "installing: npm\n")
+        self.assertEqual(calls, ["DEBIAN_FRONTEND= apt-get update -q",
+                                 "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm",
+                                 self.NPM_CI])
 
     def test_only_what_is_missing_is_named_and_installed(self):
         have = set(self.BUILD + self.TESTS) - {"tmux", "groff-base"}
@@ -321,7 +341,7 @@ class Dependencies(unittest.TestCase):
                 self.assertEqual(result.stdout, "installing: tmux groff-base lintian\n")
                 # DEBIAN_FRONTEND reaches apt-get through sudo as well.
                 self.assertEqual(calls, [*sudo, "DEBIAN_FRONTEND= apt-get update -q",
-                                         *sudo, "DEBIAN_FRONTEND=noninteractive " + install])
+                                         *sudo, "DEBIAN_FRONTEND=noninteractive " + install, self.NPM_CI])
 
     def test_without_sudo_a_user_is_told_the_command_for_root(self):
         result, calls = self.install_deps(1000, set(self.BUILD) - {"cmake"}, sudo=False)

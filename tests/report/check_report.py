@@ -4,10 +4,12 @@ cannot be written, runs that write into one folder at once, the CSV styles
 read by Python's csv module, JSON read back, PNG and PDF pictures, and a
 batch of variants."""
 import csv
+import errno
 import io
 import json
 import os
 import pty
+import random
 import resource
 import signal
 import subprocess
@@ -20,6 +22,9 @@ from html.parser import HTMLParser
 from testkit import programs
 
 REPORT = sys.argv.pop(1) if len(sys.argv) > 1 else programs.REPORT
+# A library preloaded into the program to make fchmod fail, or to send a
+# signal while a temporary file is there (tests/preload).
+SHIM = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ.get("THREEPHASE_FCHMOD_SHIM", "")
 
 CIRCUIT = programs.WORKED_EXAMPLE
 OTHER = ["--emf", "220", "--line", "0.5,2", "--neutral", "3,0.4", "--z1", "20,10,30,2", "--z2", "0,40,0,0"]
@@ -32,6 +37,19 @@ def read(path):
 
 def run(*args, **kw):
     return programs.run([REPORT, *args], timeout=120, **kw)
+
+
+def shimmed(**settings):
+    """The environment that preloads the shim with these SHIM_FCHMOD_ settings."""
+    env = dict(os.environ, LD_PRELOAD=SHIM, ASAN_OPTIONS="verify_asan_link_order=0")
+    env.update({f"SHIM_FCHMOD_{k.upper()}": str(v) for k, v in settings.items()})
+    return env
+
+
+def hidden_files(folder):
+    """Every file or folder under `folder` whose name begins with a point."""
+    return sorted(os.path.join(d, n) for d, dirs, files in os.walk(folder) for n in dirs + files
+                  if n.startswith("."))
 
 
 class Scratch(unittest.TestCase):
@@ -113,6 +131,29 @@ class Failures(Scratch):
                 data = read(os.path.join(shared, n))
                 self.assertTrue(data in (refs[0][n], refs[1][n]), n)
 
+    @unittest.skipUnless(SHIM, "no fchmod shim given")
+    def test_a_file_system_without_permissions_still_gets_the_files(self):
+        # FAT through FUSE and some network mounts refuse fchmod; a real
+        # fault in it is still one.
+        cases = [(errno.ENOSYS, 0), (errno.EPERM, 0), (errno.EOPNOTSUPP, 0), (errno.EIO, 1)]
+        variants = self.path("class.csv")
+        write_variants(variants, 2, bad_row_at=-1)
+        for err, status in cases:
+            with self.subTest(errno=errno.errorcode[err]):
+                out = self.path(errno.errorcode[err])
+                one = run(*CIRCUIT, "--report", out + ".html", env=shimmed(errno=err))
+                batch = run("--batch", variants, "--out", out, env=shimmed(errno=err))
+                self.assertEqual((one.returncode, batch.returncode), (status, status), batch.stderr)
+                if status == 0:
+                    self.assertEqual((one.stderr, batch.stderr), (b"", b""))
+                    self.assertTrue(read(out + ".html").endswith(b"</html>\n"))
+                    self.assertEqual(len(os.listdir(os.path.join(out, "v02"))), 12)
+                    self.assertTrue(os.path.isfile(os.path.join(out, "index.html")))
+                else:
+                    self.assertEqual(one.stderr.decode(), "threephase-report: " + out + ".html: " +
+                                     os.strerror(err) + "\n")
+                self.assertEqual(hidden_files(self.dir), [])
+
     def test_a_symbolic_link_under_the_name_is_replaced(self):
         target = self.path("keep.html")
         with open(target, "w") as f:
@@ -161,11 +202,44 @@ class Formats(Scratch):
         data["inputs"]["line_ohm"]["X"] = 1e-50
         with open(self.path("bad.json"), "w") as f:
             json.dump(data, f)
-        bad = run("--input", self.path("bad.json"))
-        self.assertEqual(bad.returncode, 2)
-        self.assertEqual(bad.stdout, b"")
-        self.assertEqual(bad.stderr.decode(), "threephase-report: " + self.path("bad.json") +
-                         ": inputs.line_ohm.X: 1e-50 is below 0.001, the smallest non-zero value\n")
+        text = json.dumps(data)
+        cases = [
+            (text, "inputs.line_ohm.X: 1e-50 is below 0.001, the smallest non-zero value"),
+            (text.replace("1e-50", "1e400"), "inputs.line_ohm.X: 1e400 is above 999; values must be from 0 to 999"),
+            (text.replace('"X": 1e-50', '"X": 1, "X": 2'), "inputs.line_ohm.X: given twice; each field is given once"),
+        ]
+        for content, message in cases:
+            with self.subTest(message=message):
+                with open(self.path("bad.json"), "w") as f:
+                    f.write(content)
+                bad = run("--input", self.path("bad.json"))
+                self.assertEqual(bad.returncode, 2)
+                self.assertEqual(bad.stdout, b"")
+                self.assertEqual(bad.stderr.decode(), "threephase-report: " + self.path("bad.json") + ": " +
+                                 message + "\n")
+
+    def test_inputs_past_the_limits_are_refused_before_they_take_memory(self):
+        deep = self.path("deep.json")
+        with open(deep, "wb") as f:
+            f.write(b"[" * ((16 << 20) - 1))
+        with open(self.path("stderr"), "w+b") as stderr:
+            p = subprocess.Popen([REPORT, "--input", deep], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=stderr)
+            _, status, usage = os.wait4(p.pid, 0)
+            p.returncode = os.waitstatus_to_exitcode(status)
+        print(f"16 MiB of '[': {usage.ru_maxrss / 1024:.0f} MiB at most", file=sys.stderr)
+        self.assertEqual(p.returncode, 2)
+        self.assertEqual(read(self.path("stderr")).decode(), "threephase-report: " + deep + ": [0][0][0][0]: "
+                         "nested deeper than 4 levels; a circuit file has at most 4\n")
+        # The file itself is 16 MiB; a parse of it all would take 1.2 GiB.
+        self.assertLess(usage.ru_maxrss, 150 * 1024)
+        variants = self.path("class.csv")
+        write_variants(variants, 1001, bad_row_at=-1)
+        r = run("--batch", variants, "--out", self.path("out"))
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stderr.decode(), "threephase-report: " + variants + ": more than 1000 variants; "
+                         "one run does at most 1000, so split the class\n")
+        self.assertEqual(self.names(), ["class.csv", "deep.json", "stderr"])
 
     def test_pictures_as_png_and_pdf(self):
         for fmt, magic in (("png", b"\x89PNG\r\n\x1a\n"), ("pdf", b"%PDF-")):
@@ -250,6 +324,76 @@ class Batch(Scratch):
         self.assertEqual(self.names(out), ["index.html", "v02", "v03", "вариант 01"])
         self.assertIn(message, read(os.path.join(out, "index.html")).decode())
         self.assertIn("report.html", self.names(os.path.join(out, "v03")))
+
+    def test_a_variant_folder_that_is_a_symbolic_link_is_not_written_through(self):
+        variants = self.path("class.csv")
+        write_variants(variants, 3, bad_row_at=-1)
+        out, outside = self.path("out"), self.path("outside")
+        os.mkdir(out)
+        os.mkdir(outside)
+        os.symlink("../outside", os.path.join(out, "v02"))
+        r = run("--batch", variants, "--out", out)
+        self.assertEqual(r.returncode, 1)
+        message = os.path.join(out, "v02") + ": a symbolic link; a variant is written only into a folder of its own"
+        self.assertEqual(r.stderr.decode(), "threephase-report: " + message + "\n")
+        self.assertEqual(os.listdir(outside), [])
+        self.assertTrue(os.path.islink(os.path.join(out, "v02")))
+        self.assertIn(message, read(os.path.join(out, "index.html")).decode())
+        self.assertIn("report.html", self.names(os.path.join(out, "v03")))
+
+    def test_rows_that_cannot_be_read_are_named_escaped_and_the_rest_done(self):
+        variants = self.path("class.csv")
+        rows = [b"variant,emf,line,neutral,z1", b'v01,100,"1,1","2,1","10,0,0,0"',
+                b'"v02,100,"1,1"x,"2,1","10,0,0,0"',  # broken quoting
+                b'title\x1b]0;owned\x07,100,"1,1","2,1","10,0,0,0"',
+                b'nul\x00bell\x07,100,"1,1","2,1","10,0,0,0"',
+                b'cp1251 \xc8\xe2,100,"1,1","2,1","10,0,0,0"',
+                b'csi\xc2\x9b2J,100,"1,1","2,1","10,0,0,0"',
+                b'v03,100,"1,1","2,1","10,0,0,0"']
+        with open(variants, "wb") as f:
+            f.write(b"\r\n".join(rows) + b"\r\n")
+        out = self.path("out")
+        r = run("--batch", variants, "--out", out)
+        self.assertEqual(r.returncode, 1)
+        lines = r.stderr.decode().splitlines()
+        self.assertEqual(lines[0], "threephase-report: " + variants + ": line 3: text after a closing quote")
+        self.assertEqual(len(lines), 5)
+        self.assertEqual(self.names(out), ["index.html", "v01", "v03"])
+        index = read(os.path.join(out, "index.html"))
+        # Valid UTF-8, and nothing a terminal that shows it would obey.
+        text = index.decode("utf-8")
+        self.assertEqual([c for c in text if (ord(c) < 0x20 and c != "\n") or 0x7F <= ord(c) < 0xA0], [])
+        for shown in ("title\\e]0;owned\\x07", "nul\\x00bell\\x07", "cp1251 \\xc8\\xe2", "csi\\xc2\\x9b2J"):
+            self.assertIn(shown, text)
+        self.assertIn("line 3: text after a closing quote", text)
+
+    @unittest.skipUnless(SHIM, "no fchmod shim given")
+    def test_an_ending_signal_leaves_no_temporary_file(self):
+        variants = self.path("class.csv")
+        write_variants(variants, 3, bad_row_at=-1)
+        # The shim sends the signal from within fchmod, when a temporary
+        # file is certainly there: the first, the report and the last.
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            for at in (1, 12, 36):
+                with self.subTest(signal=sig.name, at=at):
+                    out = self.path(f"{sig.name}-{at}")
+                    r = run("--batch", variants, "--out", out, env=shimmed(signal=int(sig), at=at))
+                    self.assertEqual(hidden_files(out), [])
+                    self.assertEqual(r.returncode, 128 + sig, r.stderr)
+                    self.assertEqual(sum(len(files) for _, _, files in os.walk(out)), at - 1)
+        # And from outside, at any moment of a run that draws PNG pictures
+        # for half a second.
+        rng = random.Random(24)
+        for i in range(20):
+            sig = rng.choice((signal.SIGINT, signal.SIGTERM))
+            out = self.path(f"outside-{i}")
+            p = subprocess.Popen([REPORT, "--batch", variants, "--out", out, "--image-format", "png"],
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0.02, 0.5))
+            p.send_signal(sig)
+            status = p.wait(timeout=60)
+            self.assertEqual(hidden_files(out), [], f"run {i}")
+            self.assertIn(status, (0, 128 + sig), f"run {i}")
 
     def test_progress_only_on_a_terminal(self):
         variants = self.path("class.csv")
