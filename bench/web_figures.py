@@ -212,7 +212,8 @@ def main():
         rows.append((f"load: navigation to the first full screen, {how}", median_line(loads["this", where])))
         if args.beside:
             rows.append((f"load: the same for {args.beside_name}", median_line(loads["beside", where])))
-    for name in ("threephase.wasm", "threephase.js", "threephase-page.js", "threephase-graphics.js",
+    for name in ("threephase.wasm", "threephase.js", "threephase-page.js", "threephase-access.js",
+                 "threephase-graphics.js",
                  "threephase.css", "index.html", "service-worker.js", "threephase-file.js"):
         raw, packed = size_line(os.path.join(site, name))
         rows.append((f"size: {name}", f"{raw} B ({packed} B gzipped)"))
