@@ -37,7 +37,12 @@ int main() {
       shell::RunProgram();
     } catch (const platform::ProgramExit&) {
     } catch (const std::exception& e) {
-      failure = std::string("internal error: ") + e.what();
+      // For the student what to do; the developer's words in brackets, for
+      // a report of the fault.
+      failure = std::string(
+                    "Программа остановилась из-за внутренней ошибки. Нажмите «Начать заново» и "
+                    "введите данные ещё раз. (") +
+                e.what() + ")";
     }
     page.present(platform::video, platform::console);  // the exit screen
     page.ended(failure);

@@ -276,7 +276,7 @@
   const hint = element("p", {
     id: "screen-hint",
     textContent: "Клавиши идут программе. Текст экрана и таблицы результатов — после экрана. " +
-      "Shift+Tab — к ссылкам страницы, Esc — обратно к экрану.",
+      "Shift+Tab — к кнопкам и ссылкам страницы, Esc — обратно к экрану.",
   });
   const rows = [];
   for (let r = 0; r < ROWS; ++r) rows.push(element("div", { className: "screen-row" }));

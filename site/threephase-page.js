@@ -80,23 +80,34 @@
 
   // A mask of `size` device pixels across, its rectangles snapped to whole
   // pixels, each line at least one pixel thick: sharp at any size, and
-  // lines that meet in units meet in pixels.
-  function maskUrl(rects, opacity, size) {
+  // lines that meet in units meet in pixels. Where a CSS pixel is a device
+  // pixel, it is made of plain gradient layers: an SVG image is a document
+  // of its own to the browser, and the first screen's dozen of them cost
+  // more to start than all its cells. Elsewhere the layers' edges would
+  // fall between device pixels, and an SVG image keeps them sharp.
+  function glyphMask(rects, opacity, size) {
     const scale = size / 8;
-    const snap = (a, b) => {
-      const p = Math.round(a * scale);
-      return [p, Math.max(p + 1, Math.round(b * scale))];
-    };
-    const path = rects.map(([x1, y1, x2, y2]) => {
-      const [px1, px2] = snap(x1, x2);
-      const [py1, py2] = snap(y1, y2);
-      return `M${px1} ${py1}H${px2}V${py2}H${px1}Z`;
-    }).join("");
+    const snapped = rects.map(([x1, y1, x2, y2]) => {
+      const snap = (a, b) => {
+        const p = Math.round(a * scale);
+        return [p, Math.max(p + 1, Math.round(b * scale))];
+      };
+      return [...snap(x1, x2), ...snap(y1, y2)];
+    });
+    if ((window.devicePixelRatio || 1) === 1) {
+      const ink = opacity === 1 ? "#000" : `rgba(0, 0, 0, ${opacity})`;
+      return snapped.map(([px1, px2, py1, py2]) =>
+        `linear-gradient(${ink} 0 0) ${px1}px ${py1}px / ${px2 - px1}px ${py2 - py1}px no-repeat`
+      ).join(", ");
+    }
+    const path = snapped.map(([px1, px2, py1, py2]) => `M${px1} ${py1}H${px2}V${py2}H${px1}Z`).join("");
     const svg = "<svg xmlns='http://www.w3.org/2000/svg' " +
       `viewBox='0 0 ${size} ${2 * size}' preserveAspectRatio='none' shape-rendering='crispEdges'>` +
       `<path fill-opacity='${opacity}' d='${path}'/></svg>`;
-    return `url("data:image/svg+xml,${encodeURIComponent(svg)}")`;
+    return `url("data:image/svg+xml,${encodeURIComponent(svg)}") 0 0 / 100% 100% no-repeat`;
   }
+
+
 
   // Glyph class of each drawn character; the masks are made anew for each
   // cell size.
@@ -108,12 +119,15 @@
   for (const [ch, rects] of Object.entries(BLOCKS)) glyphs.push([ch, rects, 1]);
   for (const [ch, o] of Object.entries(SHADES)) glyphs.push([ch, [[0, 0, 8, 16]], o]);
   for (const [ch] of glyphs) drawnClass.set(ch, "g g" + ch.codePointAt(0).toString(16));
-  let glyphSize = 0;
+  let glyphsMade = "";
   function makeGlyphs(size) {
-    if (size === glyphSize) return;
-    glyphSize = size;
+    // Made anew also when only the pixel ratio changes: the kind of mask
+    // depends on it.
+    const made = `${size}@${window.devicePixelRatio || 1}`;
+    if (made === glyphsMade) return;
+    glyphsMade = made;
     glyphStyle.textContent = glyphs.map(([ch, rects, opacity]) =>
-      `#screen > span.g${ch.codePointAt(0).toString(16)} { --glyph: ${maskUrl(rects, opacity, size)}; }`
+      `#screen > span.g${ch.codePointAt(0).toString(16)} { --glyph: ${glyphMask(rects, opacity, size)}; }`
     ).join("\n");
   }
 
@@ -121,16 +135,21 @@
   // The grid. `painted` is what the cells show; a presented screen is
   // painted at the next frame, and only the cells that differ are touched.
 
+  // Built while the screen is out of the layout (the page shows its
+  // loading state until the first screen), so that nothing lays out two
+  // thousand cells before they show anything.
   const spans = [];
+  const grid = document.createDocumentFragment();
   for (let i = 0; i < CELLS; ++i) {
     const span = document.createElement("span");
     span.className = "f7 b0";
     span.textContent = " ";
     // Screen readers get the text copy of threephase-access.js instead.
     span.setAttribute("aria-hidden", "true");
-    screen.appendChild(span);
+    grid.appendChild(span);
     spans.push(span);
   }
+  screen.appendChild(grid);
   let charset = null;
   const painted = new Uint16Array(CELLS).fill(0x0720);
   const pending = new Uint16Array(CELLS).fill(0x0720);
@@ -171,6 +190,9 @@
 
   function paint() {
     frameRequested = false;
+    // Shown before the cells are: a cell out of the layout has no
+    // animation yet to set in phase.
+    if (document.body.classList.contains("starting")) revealScreen();
     const blinking = [];
     for (let i = 0; i < CELLS; ++i) {
       if (pending[i] === painted[i]) continue;
@@ -207,6 +229,12 @@
   }
 
   // ---------------------------------------------------------------------
+  // The results beside the screen, once the program has computed them
+  // (threephase-graphics.js).
+
+  const graphics = window.ThreephaseGraphics.create({ refit: () => layout() });
+
+  // ---------------------------------------------------------------------
   // Size: the largest whole number of device pixels per cell column that
   // lets the 80 x 25 screen (cells twice as high as wide) fit the room the
   // page leaves it. With a touch screen the buttons take room below the
@@ -231,7 +259,8 @@
     root.style.setProperty("--keys-width", `${keysWidth}px`);
     root.style.setProperty("--keys-height", `${keysHeight}px`);
     const width = root.clientWidth - keysWidth;
-    const height = window.innerHeight - keysHeight;
+    // The results' bar sits under the screen, wherever the buttons are.
+    const height = window.innerHeight - keysHeight - graphics.barHeight();
     const fits = Math.floor(Math.min(width / COLUMNS, height / (2 * ROWS)) * ratio);
     let device = Math.max(2, fits);
     if (touch) {
@@ -247,7 +276,7 @@
   // What the size depends on, to lay out again only when that changed.
   function room() {
     return [root.clientWidth, window.innerHeight, window.devicePixelRatio, coarse.matches,
-            touchKeys.offsetWidth, touchKeys.offsetHeight].join(" ");
+            touchKeys.offsetWidth, touchKeys.offsetHeight, graphics.barHeight()].join(" ");
   }
 
   // The buttons stay on the part of the page in view, at their size, when
@@ -271,9 +300,9 @@
 
   window.addEventListener("resize", layout);
   // The buttons come and go with a touch screen, and take room.
-  coarse.addEventListener("change", layout);
+  onMediaChange(coarse, layout);
   // The room changes without a resize of the window too: a scroll bar that
-  // comes with the downloads, the buttons wrapping anew.
+  // comes with the pictures, the bar or the buttons wrapping anew.
   if (window.ResizeObserver) {
     const watch = new ResizeObserver(() => {
       if (room() !== laidOut) layout();
@@ -346,7 +375,7 @@
   }
 
   function pageControls() {
-    return [...document.querySelectorAll("a[href], button, input, select, textarea, [tabindex]")]
+    return [...document.querySelectorAll("a[href], button, summary, input, select, textarea, [tabindex]")]
       .filter((e) => !screen.contains(e) && e.tabIndex >= 0 && !e.disabled &&
                      e.getClientRects().length > 0);
   }
@@ -368,7 +397,14 @@
       if (running) queueKey(button.dataset.key, "", false);
     });
   }
-  screen.focus({ preventScroll: true });
+
+  // The first screen in place of the loading state.
+  function revealScreen() {
+    document.body.classList.remove("starting");
+    document.getElementById("loading").hidden = true;
+    screen.focus({ preventScroll: true });
+    keepForOffline();
+  }
 
   // ---------------------------------------------------------------------
   // The beep: a short tone of the PC speaker's pitch.
@@ -389,36 +425,6 @@
     const now = audio.currentTime;
     tone.start(now);
     tone.stop(now + 0.2);
-  }
-
-  // ---------------------------------------------------------------------
-  // Downloads, offered once the program has computed results.
-
-  const downloads = document.getElementById("downloads");
-  const groups = {
-    tables: document.getElementById("tables"),
-    curves: document.getElementById("curves"),
-    vectors: document.getElementById("vectors"),
-  };
-  let urls = [];
-
-  function offerDownload(name, mime, bytes) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: mime }));
-    urls.push(url);
-    const link = document.createElement("a");
-    link.href = url;
-    link.download = name;
-    link.textContent = name;
-    const group = name.endsWith(".csv") ? "tables" : name.startsWith("curves-") ? "curves" : "vectors";
-    groups[group].appendChild(link);
-    downloads.hidden = false;
-  }
-
-  function withdrawDownloads() {
-    for (const url of urls) URL.revokeObjectURL(url);
-    urls = [];
-    for (const group of Object.values(groups)) group.replaceChildren();
-    downloads.hidden = true;
   }
 
   // ---------------------------------------------------------------------
@@ -492,8 +498,8 @@
     },
     beep,
     ended: end,
-    offerDownload,
-    withdrawDownloads,
+    offerDownload: graphics.offer,
+    withdrawDownloads: graphics.withdraw,
   };
 
   // What threephase-access.js builds on: the cells as painted (a code page
@@ -508,23 +514,78 @@
     type(name, code) {
       if (running) queueKey(name, code || "", false);
     },
-    onSettled: (listener) => settledListeners.push(listener),
+    // A listener that comes once the program already waits on a painted
+    // screen (its script may run before the page's last one) hears of it.
+    onSettled(listener) {
+      settledListeners.push(listener);
+      if (waiting && !frameRequested && charset) listener();
+    },
     onEnded: (listener) => endedListeners.push(listener),
   };
 
-  // The program itself. Opened from the disk, a page may load scripts but
-  // fetch no file, so there it takes the one that carries the .wasm inside.
-  window.addEventListener("DOMContentLoaded", () => {
-    const program = document.createElement("script");
-    program.src = location.protocol === "file:" ? "threephase-file.js" : "threephase.js";
-    document.body.appendChild(program);
-  });
+  // ---------------------------------------------------------------------
+  // Starting the program, and saying why it cannot start.
 
-  window.Module = {
-    page,
-    print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
-    // Nothing of the program is left to start again: the page loads anew.
-    onAbort: (what) => end(`the program stopped: ${what}`).then(() => location.reload()),
-  };
+  // An event listener on a media query; older browsers have only
+  // addListener.
+  function onMediaChange(list, listener) {
+    if (list.addEventListener) list.addEventListener("change", listener);
+    else if (list.addListener) list.addListener(listener);
+  }
+
+  function cannotLoad(file, error) {
+    const status = error && error.status;
+    window.threephaseFailed("load", `файл ${file} не получен` +
+      (status ? ` (ответ сервера ${status})` : error instanceof WebAssembly.CompileError ?
+        " целиком: он повреждён" : ""));
+  }
+
+  // The .wasm the page's head has begun to fetch and compile.
+  function instantiateWasm(imports, receive) {
+    window.threephaseWasm
+      .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)),
+            (error) => cannotLoad("threephase.wasm", error));
+    return {};
+  }
+
+  // Once the program shows its first screen, a service worker keeps the
+  // page's files for opening without a network and for installing it as
+  // an app; a page opened from the disk has no use for one.
+  function keepForOffline() {
+    if (location.protocol === "file:" || !navigator.serviceWorker) return;
+    navigator.serviceWorker.register("service-worker.js").catch(() => {});
+  }
+
+  // Opened from the disk, a page may load scripts but fetch no file, so
+  // there it takes the one that carries the .wasm inside.
+  function startProgram() {
+    if (typeof WebAssembly !== "object") {
+      window.threephaseFailed("browser", "no WebAssembly");
+      return;
+    }
+    const disk = location.protocol === "file:";
+    window.Module = {
+      page,
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+      // Nothing of the program is left to start again: the page loads anew.
+      onAbort: (what) => {
+        console.error(what);
+        if (document.body.classList.contains("starting")) {
+          cannotLoad(program.src.split("/").pop(), null);
+          return;
+        }
+        end("Программа остановилась из-за внутренней ошибки. Нажмите «Начать заново»: " +
+            "страница загрузится снова, введённые данные придётся ввести ещё раз.")
+          .then(() => location.reload());
+      },
+    };
+    if (window.threephaseWasm) window.Module.instantiateWasm = instantiateWasm;
+    const program = document.createElement("script");
+    program.src = disk ? "threephase-file.js" : "threephase.js";
+    program.onerror = () => cannotLoad(program.src.split("/").pop());
+    document.body.appendChild(program);
+  }
+
+  startProgram();
 })();

@@ -9,6 +9,7 @@
 
 #include "model/circuit_data.h"
 #include "model/circuit_rules.h"
+#include "report/core/html_report.h"
 #include "report/core/number_text.h"
 
 namespace report {
@@ -377,10 +378,7 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, Pars
 }
 
 std::vector<int> DefaultBetaRows(const Options& options) {
-  // A report shows the open phase, the balanced load and the heaviest one.
-  if (!options.report_file.empty() || !options.batch_file.empty()) {
-    return {1, 3, model::LOAD_FACTOR_COUNT};
-  }
+  if (!options.report_file.empty() || !options.batch_file.empty()) return kReportBetaRows;
   return {3};  // beta = 1
 }
 

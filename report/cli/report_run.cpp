@@ -2,9 +2,9 @@
 
 #include "base/exit_status.h"
 #include "report/cli/circuit_input.h"
-#include "report/cli/html_report.h"
 #include "report/cli/output_files.h"
 #include "report/cli/render.h"
+#include "report/core/html_report.h"
 #include "report/core/solution.h"
 #include "report/core/tables.h"
 #include "report/core/working.h"
@@ -62,9 +62,9 @@ int RunOne(const Options& options) {
     return base::kExitFailure;
   }
   if (!options.report_file.empty()) {
-    const std::string title = "Трёхфазная цепь с несимметричной нагрузкой фазы A";
     if (!WriteFileAtomic(options.report_file,
-                         HtmlReport(circuit, s, options.beta_rows, title, pictures), error)) {
+                         HtmlReport(circuit, s, options.beta_rows, kReportTitle, pictures),
+                         error)) {
       Complain(error);
       return base::kExitFailure;
     }

@@ -88,8 +88,14 @@ class Browser:
             shutil.rmtree(self.dir, ignore_errors=True)
 
     def before_load(self, script):
-        """Runs `script` in every document the page loads, before its own."""
-        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})
+        """Runs `script` in every document the page loads, before its own;
+        gives the id that forget_before_load takes."""
+        return self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                           {"source": script})["identifier"]
+
+    def forget_before_load(self, identifier):
+        self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                    {"identifier": identifier})
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)

@@ -67,6 +67,13 @@ class AccessTest(PageTest):
         self.press(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
         return self.shows("results_phase_a")
 
+    def open_pictures(self):
+        """The pictures below the screen, with the list of single files."""
+        self.browser.driver.find_element("id", "show-pictures").click()
+        self.browser.driver.find_element("css selector", "#downloads summary").click()
+        self.wait(lambda s: self.browser.driver.find_element("css selector", "#downloads a").is_displayed(),
+                  "the single files")
+
 
 def mean(image, box):
     region = image.crop(box)
@@ -114,6 +121,21 @@ class ContrastTheme(AccessTest):
                 if all(abs(image.getpixel((x, y)) - ground) < 100
                        for y in range(int(11 * ch), int(12 * ch)))]
         self.assertEqual(gaps, [], "the line through row 12 is broken")
+
+    def test_the_chosen_load_factor_stays_visible(self):
+        self.results()
+        self.open_pictures()
+        self.browser.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "forced-colors", "value": "active"}]})
+        from PIL import Image
+        shot = lambda e: Image.open(io.BytesIO(e.screenshot_as_png)).convert("L")
+        find = self.browser.driver.find_element
+        # The β shown stands out from the others, as the theme marks a
+        # choice.
+        chosen = shot(find("css selector", "#betas [aria-pressed=true]"))
+        other = shot(find("css selector", "#betas [aria-pressed=false]"))
+        self.assertGreater(abs(mean(chosen, (4, 4, chosen.width - 4, chosen.height - 4)) -
+                               mean(other, (4, 4, other.width - 4, other.height - 4))), 60)
 
 
 class TextCopy(AccessTest):
@@ -254,9 +276,8 @@ class Axe(AccessTest):
         found += self.violations("help")
         self.press(Keys.ESCAPE)
         self.results()
-        self.wait(lambda s: self.browser.driver.find_element("id", "downloads").is_displayed(),
-                  "the downloads")
-        found += self.violations("the results with the downloads")
+        self.open_pictures()
+        found += self.violations("the results with the pictures and the files")
         self.browser.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                             {"enabled": True, "maxTouchPoints": 1})
         found += self.violations("with the buttons")
@@ -389,6 +410,30 @@ class Phone(AccessTest):
             self.buttons_in_view(self.layout(), what + ", zoomed")
             self.browser.driver.execute_cdp_cmd("Emulation.setPageScaleFactor", {"pageScaleFactor": 1})
 
+    def test_the_results_bar_beside_the_buttons(self):
+        # The bar under the screen stays clear of the fixed buttons, in view
+        # without scrolling, its controls big enough for a finger.
+        for width, height in [(390, 844), (844, 390)]:
+            what = f"at {width}x{height}"
+            self.phone(width, height)
+            self.results()
+            self.wait(lambda s: self.browser.driver.find_element("id", "report-bar").is_displayed(), "the bar")
+            layout = self.layout()
+            bar = self.browser.js("""
+                const r = document.getElementById('report-bar').getBoundingClientRect();
+                return [r.left, r.top, r.right, r.bottom, ...[...document.querySelectorAll(
+                    '#report-bar button, #report-bar a')].map(b => b.getBoundingClientRect().height)];""")
+            keys = layout["keys"]
+            self.assertGreaterEqual(bar[1], layout["screen"][3] - 0.5, f"the bar over the screen {what}")
+            if width < height:
+                self.assertLessEqual(bar[3], keys[1] + 0.5, f"the bar under the buttons {what}")
+            else:
+                self.assertLessEqual(bar[2], keys[0] + 0.5, f"the bar under the buttons {what}")
+                self.assertLessEqual(bar[3], height + 0.5, f"the bar out of view {what}")
+            self.assertGreaterEqual(layout["text"], 10, what)
+            self.assertEqual(len(bar) - 4, 3, what)
+            self.assertGreaterEqual(min(bar[4:]), 44, what)
+
     def test_a_tap_on_each_menu_item_and_dialog_item_chooses_it(self):
         self.phone(844, 390)
         bar_on = lambda row: lambda s: s.cell(row, 20)[1:3] == (0, 7) and s.text(10, 35, 10) == "Что делать"
@@ -453,13 +498,14 @@ class Layouts(AccessTest):
 
     def test_keys_go_back_to_the_program_after_a_click_on_a_link(self):
         self.results()
+        self.open_pictures()
         links = self.browser.driver.find_elements("css selector", "#downloads a")
         self.assertTrue(links)
         links[0].click()
         self.press(Keys.PAGE_DOWN)
         self.wait(lambda s: s.text(6, 37, 8) == " Фаза B ", "phase B after the click")
         # A click on the page around the screen, then Enter and Esc.
-        self.browser.driver.find_element("css selector", "#downloads h2").click()
+        self.browser.driver.find_element("css selector", "#pictures h2").click()
         self.press(Keys.ESCAPE)
         self.shows("shell_main_menu", cells=lambda r, c: r not in (11, 13))
         self.wait(lambda s: s.cell(13, 20)[1:3] == (0, 7), "the bar on entry 3")
@@ -469,21 +515,26 @@ class Layouts(AccessTest):
         active = lambda: self.browser.js(
             "const e = document.activeElement; return e.id || e.textContent")
         before = self.screen()
-        # Shift+Tab leaves the screen for the last link; Tab and Shift+Tab
-        # then go from link to link, and PgDn scrolls the page.
+        # Shift+Tab leaves the screen for the last of the bar's controls;
+        # Tab and Shift+Tab then go from one to the next, Enter works the
+        # control, and PgDn scrolls the page.
         from selenium.webdriver.common.action_chains import ActionChains
-        ActionChains(self.browser.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
-        # The page's own controls in the order Tab visits them.
-        names = self.browser.js(
-            "return [...document.querySelectorAll('a[href], button, select, input')]"
-            ".filter(e => e.tabIndex >= 0 && e.getClientRects().length && !e.closest('[hidden]'))"
-            ".map(e => e.id || e.textContent)")
-        self.assertEqual(active(), names[-1])
-        for _ in range(2):
+
+        def back():
             ActionChains(self.browser.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
-        self.assertEqual(active(), names[-3])
+
+        back()
+        self.assertEqual(active(), "printable")
+        for _ in range(2):
+            back()
+        self.assertEqual(active(), "show-pictures")
         self.press(Keys.TAB)
-        self.assertEqual(active(), names[-2])
+        self.assertEqual(active(), "zip")
+        back()
+        self.press(Keys.ENTER)
+        self.wait(lambda s: self.browser.driver.find_element("id", "pictures").is_displayed(),
+                  "the pictures opened from the keyboard")
+        self.assertEqual(active(), "show-pictures")
         self.browser.js("window.scrollTo(0, 0)")
         self.press(Keys.PAGE_DOWN)
         self.wait(lambda s: self.browser.js("return scrollY") > 0, "the page scrolled")
@@ -527,13 +578,15 @@ class SmallThings(AccessTest):
         self.results()
         self.browser.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                             {"enabled": True, "maxTouchPoints": 1})
-        sizes = self.browser.js("""return [...document.querySelectorAll('#downloads a')]
+        self.open_pictures()
+        sizes = self.browser.js("""return [...document.querySelectorAll(
+                '#report-bar button, #report-bar a, #betas button, #downloads summary, #downloads a')]
             .map(a => { const r = a.getBoundingClientRect(); return [r.width, r.height]; });""")
-        self.assertTrue(sizes)
+        self.assertGreater(len(sizes), 30)
         self.assertGreaterEqual(min(h for _, h in sizes), 44)
         self.assertGreaterEqual(min(w for w, _ in sizes), 44)
 
-    def test_the_screen_fitted_again_when_the_downloads_bring_a_scroll_bar(self):
+    def test_the_screen_fitted_again_when_the_pictures_bring_a_scroll_bar(self):
         # The window's own frame aside: a room of 1280 by 800.
         inner = self.browser.js("return [innerWidth, innerHeight]")
         self.browser.driver.set_window_size(2 * 1280 - inner[0], 2 * 800 - inner[1])
@@ -546,6 +599,7 @@ class SmallThings(AccessTest):
         self.assertEqual(room, window_width, "a scroll bar before the results")
         self.assertEqual(right - left, 1280, "the screen fills the width")
         self.results()
+        self.browser.driver.find_element("id", "show-pictures").click()
         self.wait(lambda s: self.browser.js(fits)[2] < window_width, "the scroll bar")
         self.wait(lambda s: self.browser.js(fits)[1] <= self.browser.js(fits)[2], "the screen fitted")
         left, right, room, _, scroll_width = self.browser.js(fits)

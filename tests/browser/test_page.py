@@ -24,6 +24,30 @@ SITE = os.environ.get("THREEPHASE_SITE", "")
 PROBE = os.environ.get("THREEPHASE_PROBE", "")
 
 
+def report_files(circuit=WORKED_EXAMPLE):
+    """threephase-report's own files for `circuit`, by the names the page
+    gives them: the tables of each format, the pictures of --plots with
+    --beta all and the file of --report."""
+    def report(*args):
+        return run([REPORT, *circuit, *args], check=True).stdout
+
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    files = {"threephase.txt": report(), "threephase.csv": report("--format", "csv"),
+             "threephase-ru.csv": report("--format", "csv", "--csv-style", "ru"),
+             "threephase.json": report("--format", "json")}
+    with tempfile.TemporaryDirectory() as scratch:
+        plots, html = os.path.join(scratch, "plots"), os.path.join(scratch, "report.html")
+        report("--plots", plots, "--beta", "all")
+        report("--report", html)
+        for name in os.listdir(plots):
+            files[name] = read(os.path.join(plots, name))
+        files["threephase-report.html"] = read(html)
+    return files
+
+
 # Everything the page asks of the browser's timers, counted from before the
 # page's own scripts run; and the tones it starts.
 INSTRUMENT = """
@@ -504,24 +528,18 @@ class Working(PageTest):
 
 class Downloads(PageTest):
     def test_the_files_are_threephase_reports_own(self):
-        downloads = self.browser.driver.find_element("id", "downloads")
-        self.assertFalse(downloads.is_displayed(), "downloads before any results")
+        report = self.browser.driver.find_element("id", "report")
+        self.assertFalse(report.is_displayed(), "downloads before any results")
         self.enter_worked_example()
-        self.assertFalse(downloads.is_displayed(), "downloads before the results were computed")
+        self.assertFalse(report.is_displayed(), "downloads before the results were computed")
         self.press(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
         self.shows("results_phase_a")
-        links = downloads.find_elements("css selector", "a")
-        self.assertTrue(downloads.is_displayed())
+        self.assertTrue(report.is_displayed())
+        self.browser.driver.find_element("id", "show-pictures").click()
+        self.browser.driver.find_element("css selector", "#downloads summary").click()
+        links = self.browser.driver.find_elements("css selector", "#downloads a")
 
-        with tempfile.TemporaryDirectory() as plots:
-            csv = run([REPORT, *WORKED_EXAMPLE, "--format", "csv", "--plots", plots, "--beta", "all"],
-                      check=True).stdout
-            csv_ru = run([REPORT, *WORKED_EXAMPLE, "--format", "csv", "--csv-style", "ru"],
-                         check=True).stdout
-            want = {"threephase.csv": csv, "threephase-ru.csv": csv_ru}
-            for name in os.listdir(plots):
-                with open(os.path.join(plots, name), "rb") as f:
-                    want[name] = f.read()
+        want = report_files()
         self.assertEqual(sorted(l.get_attribute("download") for l in links), sorted(want))
 
         for link in links:
@@ -548,7 +566,7 @@ class Downloads(PageTest):
         return self.browser.js("""
             const a = [...document.querySelectorAll('#downloads a')]
                 .find(a => a.download === 'threephase.csv');
-            if (!a || document.getElementById('downloads').hidden) return null;
+            if (!a || document.getElementById('report').hidden) return null;
             const x = new XMLHttpRequest();
             x.open('GET', a.href, false);
             x.send();

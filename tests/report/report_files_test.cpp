@@ -14,10 +14,10 @@
 #include <sstream>
 #include <string>
 
-#include "report/cli/html_report.h"
 #include "report/cli/options.h"
 #include "report/cli/output_files.h"
 #include "report/cli/render.h"
+#include "report/core/html_report.h"
 #include "report/core/phasor_diagrams.h"
 #include "report/core/pictures.h"
 #include "report/core/solution.h"

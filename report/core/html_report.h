@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/circuit_data.h"
 #include "report/core/circuit.h"
 #include "report/core/pictures.h"
 #include "report/core/solution.h"
@@ -19,6 +20,12 @@ namespace report {
 // print styles keep every table and picture whole on an A4 page.
 std::string HtmlReport(const Circuit& circuit, const Solution& s, const std::vector<int>& beta_rows,
                        const std::string& title, const std::vector<NamedSvg>& pictures);
+
+// What --report shows when no --beta is given: the open phase, the
+// balanced load and the heaviest one.
+inline const std::vector<int> kReportBetaRows = {1, 3, model::LOAD_FACTOR_COUNT};
+// The title of the report of one circuit.
+inline constexpr const char* kReportTitle = "Трёхфазная цепь с несимметричной нагрузкой фазы A";
 
 // An SVG document as an element of an HTML page: without its XML
 // declaration, and with its ids (and what refers to them) prefixed, so

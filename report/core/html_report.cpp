@@ -1,4 +1,4 @@
-#include "report/cli/html_report.h"
+#include "report/core/html_report.h"
 
 #include "model/circuit_data.h"
 #include "report/core/balance.h"
