@@ -89,22 +89,21 @@ window.ThreephaseGraphics = (function () {
   const groupOf = (name) =>
     name === REPORT ? "report" :
     name.startsWith("curves-") ? "curves" :
-    name.startsWith("vectors-") ? "vectors" : "tables";
+    name.startsWith("vectors-") ? "vectors" :
+    name === "circuit.svg" ? "circuit" : "tables";
   // "vectors-voltages-beta-0.5.svg": ["voltages", "0.5"].
   const diagramOf = (name) => /^vectors-(voltages|currents)-beta-(.+)\.svg$/.exec(name);
 
   function create({ refit }) {
     const section = document.getElementById("report");
     const bar = document.getElementById("report-bar");
-    const toggle = document.getElementById("show-pictures");
-    const pictures = document.getElementById("pictures");
     const zipButton = document.getElementById("zip");
     const printable = document.getElementById("printable");
     const betas = document.getElementById("betas");
     const printReport = document.getElementById("print-report");
     const printNote = printReport.innerHTML;
     const lists = {};
-    for (const group of ["tables", "curves", "vectors", "report"]) {
+    for (const group of ["tables", "curves", "vectors", "circuit", "report"]) {
       lists[group] = document.getElementById(`files-${group}`);
     }
     const images = {
@@ -202,13 +201,18 @@ window.ThreephaseGraphics = (function () {
       }
     }
 
-    toggle.addEventListener("click", () => {
-      const open = pictures.hidden;
-      pictures.hidden = !open;
-      toggle.setAttribute("aria-expanded", String(open));
-      if (open) pictures.scrollIntoView({ block: "start" });
-      else window.scrollTo(0, 0);
-    });
+    // The panels under the bar open only when asked for, so that the
+    // bar stays in view beside the screen until then.
+    for (const button of bar.querySelectorAll("button[aria-controls]")) {
+      const panel = document.getElementById(button.getAttribute("aria-controls"));
+      button.addEventListener("click", () => {
+        const open = panel.hidden;
+        panel.hidden = !open;
+        button.setAttribute("aria-expanded", String(open));
+        if (open) panel.scrollIntoView({ block: "start" });
+        else window.scrollTo(0, 0);
+      });
+    }
 
     zipButton.addEventListener("click", () => {
       const entries = [...files].map(([name, file]) => [`${ARCHIVE}/${name}`, file.bytes]);

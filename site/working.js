@@ -1,4 +1,4 @@
-// The working beside the screen: the circuit drawn and the solution step
+// The working under the screen, opened from the results bar: the circuit drawn and the solution step
 // by step for the load factor the student picks, once the program has
 // computed results. threephase-report's own code makes both; the program
 // hands them over with its downloads, and this script takes its parts out
@@ -54,7 +54,6 @@
     // β = 1 to begin with, as the report's --working has it.
     if (beta === "1") picker.value = beta;
     show();
-    panel.hidden = false;
   }
 
   const offer = page.offerDownload;
@@ -76,7 +75,6 @@
     picker.replaceChildren();
     schematic.replaceChildren();
     steps.replaceChildren();
-    panel.hidden = true;
     return withdraw();
   };
 })();

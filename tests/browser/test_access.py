@@ -278,6 +278,10 @@ class Axe(AccessTest):
         self.results()
         self.open_pictures()
         found += self.violations("the results with the pictures and the files")
+        self.browser.driver.find_element("id", "show-working").click()
+        self.wait(lambda s: self.browser.driver.find_element("css selector", "#working .steps math")
+                  .is_displayed(), "the working")
+        found += self.violations("with the circuit and the steps")
         self.browser.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                             {"enabled": True, "maxTouchPoints": 1})
         found += self.violations("with the buttons")
@@ -431,7 +435,7 @@ class Phone(AccessTest):
                 self.assertLessEqual(bar[2], keys[0] + 0.5, f"the bar under the buttons {what}")
                 self.assertLessEqual(bar[3], height + 0.5, f"the bar out of view {what}")
             self.assertGreaterEqual(layout["text"], 10, what)
-            self.assertEqual(len(bar) - 4, 3, what)
+            self.assertEqual(len(bar) - 4, 4, what)  # pictures, working, ZIP, report
             self.assertGreaterEqual(min(bar[4:]), 44, what)
 
     def test_a_tap_on_each_menu_item_and_dialog_item_chooses_it(self):
@@ -523,14 +527,15 @@ class Layouts(AccessTest):
         def back():
             ActionChains(self.browser.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
 
-        back()
-        self.assertEqual(active(), "printable")
-        for _ in range(2):
+        bar = ["show-pictures", "show-working", "zip", "printable"]
+        for control in reversed(bar):
             back()
-        self.assertEqual(active(), "show-pictures")
-        self.press(Keys.TAB)
-        self.assertEqual(active(), "zip")
-        back()
+            self.assertEqual(active(), control)
+        for control in bar[1:]:
+            self.press(Keys.TAB)
+            self.assertEqual(active(), control)
+        for _ in bar[1:]:
+            back()
         self.press(Keys.ENTER)
         self.wait(lambda s: self.browser.driver.find_element("id", "pictures").is_displayed(),
                   "the pictures opened from the keyboard")

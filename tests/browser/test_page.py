@@ -491,12 +491,19 @@ class TouchKeys(PageTest):
 class Working(PageTest):
     def test_the_circuit_and_the_steps_for_the_load_factor_picked(self):
         js = self.browser.js
-        shown = "return !document.getElementById('working').hidden"
-        self.assertFalse(js(shown), "the working before any results")
+        driver = self.browser.driver
+        button, panel = driver.find_element("id", "show-working"), driver.find_element("id", "working")
+        self.assertFalse(button.is_displayed(), "the working offered before any results")
         self.enter_worked_example()
         self.press(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
         self.shows("results_phase_a")
-        self.wait(lambda s: js(shown), "the working once results are computed")
+        self.wait(lambda s: js("return !!document.querySelector('#working .steps').textContent"),
+                  "the working once results are computed")
+        # Closed until the student opens it from the bar.
+        self.assertFalse(panel.is_displayed())
+        button.click()
+        self.assertTrue(panel.is_displayed())
+        self.assertEqual(button.get_attribute("aria-expanded"), "true")
         # The circuit drawn: Z2 of the worked example is absent.
         ids = js("return [...document.querySelectorAll('#working svg g[id]')].map(g => g.id)")
         for ident in ("node-N", "node-n", "neutral", "voltage-UnN", "load-A-Z1", "current-IN"):

@@ -116,8 +116,10 @@ class Results(PageTest):
         with zipfile.ZipFile(path) as archive:
             self.assertIsNone(archive.testzip(), "an entry fails its CRC")
             infos = archive.infolist()
-            self.assertEqual([i.filename for i in infos],
-                             [f"threephase/{n}" for n in self.offered_names()])
+            # One folder, each file once, and what the page offers singly.
+            names = [i.filename for i in infos]
+            self.assertEqual(len(names), len(set(names)), "a file twice")
+            self.assertEqual(sorted(names), sorted(f"threephase/{n}" for n in self.offered_names()))
             got = {i.filename.split("/", 1)[1]: archive.read(i) for i in infos}
             for i in infos:
                 self.assertEqual(i.compress_type, zipfile.ZIP_STORED)
@@ -161,7 +163,10 @@ class Results(PageTest):
         self.assertEqual(pages, alone_pages)
         self.assertEqual(texts, alone_texts)
         self.assertIn("Исходные данные", texts[0])
-        self.assertIn("Векторные диаграммы, β = 10", texts[-1])
+        # The diagrams of every load factor, and the working of those shown.
+        for title in ("Векторные диаграммы, β = 10", "Ход решения, β = 1"):
+            self.assertTrue(any(title in t for t in texts), title)
+        self.assertTrue(all(t.strip() for t in texts), "a blank page")
         for screen_text in ("F10-ВЫХОД", "PgDwn", "Графики и диаграммы", "Отчёт для печати"):
             self.assertNotIn(screen_text, "".join(texts))
 
