@@ -125,6 +125,28 @@ class StalledReader(PtyTest):
             last = now
         self.fail("the program never stopped writing")
 
+    def test_f10_leaves_within_seconds_though_nobody_reads(self):
+        """The program waits for a key while its terminal has no room left
+        for output: what it writes on the way out must not wait for ever."""
+        p = self.start(render=False)
+        deadline = time.monotonic() + 5
+        while "poll" not in open(f"/proc/{p.proc.pid}/wchan").read():
+            self.assertLess(time.monotonic(), deadline, "never waiting for a key")
+            time.sleep(0.02)
+        # Filled from the program's side of the pty, the way its own writes
+        # would fill it, until it takes no more.
+        filler = os.open(os.readlink(f"/proc/{p.proc.pid}/fd/1"), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+        try:
+            while True:
+                os.write(filler, b"x" * 512)
+        except BlockingIOError:
+            pass
+        finally:
+            os.close(filler)
+        p.write(F10)
+        self.assertEqual(wait_exit(p.proc, 5.0), 0)
+        self.assertEqual(p.modes(), p.modes_before)
+
     def test_an_ending_signal_exits_within_a_second_though_nobody_reads(self):
         for sig in [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]:
             with self.subTest(signal=sig.name):
