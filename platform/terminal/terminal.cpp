@@ -72,9 +72,10 @@ bool CodesetIsUtf8() {
          (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
 }
 
-// The screen is always drawn in UTF-8, and keys are read as UTF-8, in a
-// locale of that character set. Only the character type is touched:
-// numbers keep the point of the C locale.
+// The encoder draws in UTF-8 and the decoder reads it whatever the locale;
+// the character type is made a UTF-8 one all the same, so that what else
+// the program writes agrees. Only the character type is touched: numbers
+// keep the point of the C locale.
 bool UseUtf8Characters() {
   if (std::setlocale(LC_CTYPE, "") != nullptr && CodesetIsUtf8()) return true;
   return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && CodesetIsUtf8();

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <optional>
+#include <utility>
 
 namespace platform::terminal_detail {
 namespace {
@@ -40,21 +42,32 @@ std::string WithoutPadding(const char* cap) {
   return out;
 }
 
-// A parameterised capability formatted once for each pair of arguments.
+// A parameterised capability formatted once for each pair of arguments:
+// the encoder weighs the same few moves and colours for every cell it
+// writes. Looked up by index, for it is asked very often.
 class Formatter {
  public:
   explicit Formatter(std::string cap) : cap_(std::move(cap)) {}
   const std::string& operator()(int a, int b = 0) {
-    const uint64_t key =
-        static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32 | static_cast<uint32_t>(b);
-    auto found = done_.find(key);
-    if (found == done_.end()) found = done_.emplace(key, Format(cap_, a, b)).first;
-    return found->second;
+    if (a < 0 || b < 0 || a >= kKept || b >= kKept) {
+      spare_ = Format(cap_, a, b);
+      return spare_;
+    }
+    const auto i = static_cast<size_t>(a);
+    const auto j = static_cast<size_t>(b);
+    if (i >= done_.size()) done_.resize(i + 1);
+    std::vector<std::optional<std::string>>& row = done_[i];
+    if (j >= row.size()) row.resize(j + 1);
+    if (!row[j]) row[j] = Format(cap_, a, b);
+    return *row[j];
   }
 
  private:
+  // Beyond any terminal's rows, columns or colours.
+  static constexpr int kKept = 4096;
   std::string cap_;
-  std::unordered_map<uint64_t, std::string> done_;
+  std::vector<std::vector<std::optional<std::string>>> done_;
+  std::string spare_;
 };
 
 std::shared_ptr<Formatter> FormatterOf(const char* name) {

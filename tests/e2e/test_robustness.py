@@ -1,6 +1,6 @@
 """The program against a terminal that misbehaves and text that attacks:
 a terminal closed without a SIGHUP reaching the program, Ctrl-S, a reader
-that never reads, sizes beyond what curses can hold, and escape sequences
+that never reads, sizes beyond what a frame holds, and escape sequences
 in TERM and on the command line of both programs. On a plain pty, where
 nothing in between can hide what the program does; Ctrl-Z and fg in tmux,
 which has the shell's job control."""
@@ -161,7 +161,7 @@ class StalledReader(PtyTest):
 class HugeSizes(PtyTest):
     def assert_centred(self, output, width, height):
         """The menu screen whole in what `output` draws on a terminal of
-        that size, centred where curses can reach, and nothing else."""
+        that size, centred within what a frame holds, and nothing else."""
         big = RepeatingScreen(width, height)
         RepeatingStream(big).feed(bytes(output))
         lines = big.display
