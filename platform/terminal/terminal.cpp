@@ -132,6 +132,11 @@ struct TerminalBackend::State {
   std::array<uint16_t, kShownCells> presented{};
   bool have_presented = false;
   Console cursor;
+  // The frame last shown, kept to be changed where the screen changed:
+  // `in_frame` is the screen it shows, when `framed`.
+  std::vector<ShownCell> frame;
+  std::array<uint16_t, kShownCells> in_frame{};
+  bool framed = false;
 
   terminal_detail::ScreenPlace place;
 
@@ -209,6 +214,7 @@ void TerminalBackend::State::set_up_colours() {
 
 void TerminalBackend::State::layout() {
   place = terminal_detail::PlaceScreen(size.cols, size.rows);
+  framed = false;  // the screen may stand elsewhere now
   PrepareGiveBackBytes(cup, size.rows);
   // The terminal may hold anything now; every cell is painted anew.
   encoder->reset(size.cols, size.rows);
@@ -217,21 +223,28 @@ void TerminalBackend::State::layout() {
 
 void TerminalBackend::State::show() {
   terminal_detail::CursorWish wish;
-  std::vector<ShownCell> frame;
+  const size_t cells = static_cast<size_t>(size.cols) * static_cast<size_t>(size.rows);
   if (place.too_small) {
     frame = terminal_detail::SizeMessage(size.cols, size.rows, palette);
+    framed = false;
   } else {
-    // Around the 80 x 25 screen: black.
-    const ShownCell black{U' ', terminal_detail::LookOf(0x00, palette)};
-    frame.assign(static_cast<size_t>(size.cols) * static_cast<size_t>(size.rows), black);
+    if (!framed || frame.size() != cells) {
+      // Around the 80 x 25 screen: black.
+      const ShownCell black{U' ', terminal_detail::LookOf(0x00, palette)};
+      frame.assign(cells, black);
+    }
     for (int i = 0; i < kShownCells; ++i) {
       const uint16_t cell = presented[static_cast<size_t>(i)];
+      // Most of a frame is the one before it.
+      if (framed && cell == in_frame[static_cast<size_t>(i)]) continue;
+      in_frame[static_cast<size_t>(i)] = cell;
       const CellLook look = terminal_detail::LookOf(static_cast<uint8_t>(cell >> 8), palette);
       // An invisible character is the encoder's to turn into a blank.
       const char32_t ch = Cp866ToUnicode(static_cast<uint8_t>(cell & 0xFF));
       frame[terminal_detail::CellIndex(place.top + i / kColumns, place.left + i % kColumns,
                                        size.cols)] = ShownCell{ch, look};
     }
+    framed = true;
     wish.visible = cursor.cursor_visible && cursor.row >= 1 && cursor.row <= kScreenRows &&
                    cursor.col >= 1 && cursor.col <= kColumns;
     wish.row = place.top + cursor.row - 1;

@@ -1,5 +1,3 @@
-#include "platform/terminal/terminal_keys.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -8,6 +6,7 @@
 
 #include "platform/input_decoder.h"
 #include "platform/keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 namespace {
 
@@ -23,10 +22,8 @@ namespace scan = platform::scan;
 // the program has no use for and one whose sequence is a control code.
 std::vector<KeySequence> Table() {
   return {
-      {"\033OP", ExtendedKey(scan::kF1)},
-      {"\033[21~", ExtendedKey(scan::kF10)},
-      {"\033[A", ExtendedKey(scan::kUp)},
-      {"\033[24~", std::nullopt},  // F12
+      {"\033OP", ExtendedKey(scan::kF1)}, {"\033[21~", ExtendedKey(scan::kF10)},
+      {"\033[A", ExtendedKey(scan::kUp)}, {"\033[24~", std::nullopt},  // F12
       {"\010", ExtendedKey(scan::kLeft)},
   };
 }
@@ -40,10 +37,7 @@ struct Case {
 
 const Case kCases[] = {
     {"a sequence at once", {"\033[21~"}, false, {ExtendedKey(scan::kF10)}},
-    {"a sequence split over three reads",
-     {"\033", "[2", "1~"},
-     false,
-     {ExtendedKey(scan::kF10)}},
+    {"a sequence split over three reads", {"\033", "[2", "1~"}, false, {ExtendedKey(scan::kF10)}},
     {"keys and text in one read",
      {"a\033[Ab\033OP"},
      false,
@@ -55,7 +49,9 @@ const Case kCases[] = {
      {"\033[2"},
      true,
      {}},
-    {"an unknown sequence goes to the decoder, which swallows it", {"\033[99~z"}, false,
+    {"an unknown sequence goes to the decoder, which swallows it",
+     {"\033[99~z"},
+     false,
      {PlainKey('z')}},
     {"Esc, then a key before the rest could come",
      {"\033\033[A"},
