@@ -904,6 +904,9 @@ def measure_peers(scratch, runs):
         menu = [path] + (["--no-tags"] if tool == "dialog" else ["--notags"])
         menu += ["--menu", "Что делать ?", "12", "50", "4"] + items
         got = {"menu": peer_run(menu, ["Down", "Up"] * runs, MENU_ITEMS[1])}
+        # As for threephase: a Down and an Up in each of as many more starts.
+        got["menu_moves"] = [r["seconds"] for _ in range(runs)
+                             for r in peer_run(menu, ["Down", "Up"], MENU_ITEMS[1])[1:]]
         got["textbox"] = peer_run([path, "--textbox", text, "24", "80"] +
                                   (["--scrolltext"] if tool == "whiptail" else []),
                                   ["PgDn", "PgUp"] * runs, traced=["PgDn", "PgUp"] * TRACED_TURNS,
@@ -993,12 +996,15 @@ def measure_menu(program, moves, idle, scratch):
 
 
 def measure_start(program, runs):
-    times = []
+    """Start times, and a Down and an Up in each started program: key
+    times from several processes, whatever core each one gets."""
+    times, moves = [], {}
     for _ in range(runs):
         p, _, took = start(program)
         times.append(took)
+        drive(p, [("Down", main_menu(2)), ("Up", main_menu(1))], moves)
         end(p)
-    return times
+    return times, moves["Down"] + moves["Up"]
 
 
 def measure_paging(program, turns, scratch):
@@ -1129,7 +1135,7 @@ def main():
             if tool not in peers:
                 notes.append(f"{tool} is not installed (bench/install-deps.sh): its columns are empty")
         print(f"measuring: {args.runs} starts, menu moves and {args.idle:.0f} s of waiting …", file=sys.stderr)
-        start_times = measure_start(program, args.runs)
+        start_times, start_moves = measure_start(program, args.runs)
         menu = measure_menu(program, 2 * args.runs, args.idle, scratch)
         print("measuring: results pages …", file=sys.stderr)
         pages, peak_kb, page_calls = measure_paging(program, 2 * args.runs, scratch)
@@ -1185,10 +1191,6 @@ def main():
     output_table = markdown(("step", "threephase", "cheapest", "ratio", "frames", "changed cells",
                              "B/cell", "peers (bytes, changed cells, B/cell)"), output_rows)
 
-    def peer_times(tool, what):
-        runs = peers.get(tool, {}).get(what)
-        return [r["seconds"] for r in runs[1:]] if runs else None
-
     def calls_of(counts):
         if not counts:
             return "–"
@@ -1196,22 +1198,21 @@ def main():
         return (f"{counts.get('total', 0):.0f} (" +
                 ", ".join(f"{n:.0f} {name}" for n, name in top[:4] if n >= 0.5) + ")")
 
-    def versus(what, ours, dialog_what, of):
+    def versus(what, ours, of):
         row = [what, ours]
         for tool in ("dialog", "whiptail"):
-            got = peers.get(tool, {}).get(dialog_what)
-            row.append(of(got) if got else "–")
+            row.append(of(peers[tool]) if tool in peers else "–")
         return tuple(row)
 
     versus_rows = [
         versus("system calls per results page turn (PgDn, PgUp; --textbox for the peers)",
-               calls_of(page_calls), "textbox", lambda g: calls_of(g[0].get("calls"))),
-        versus("page turn, key to answer (PgDn, PgUp)", spread(pages), "textbox",
-               lambda g: spread([r["seconds"] for r in g[1:]])),
-        versus("menu key, key to answer (Down, Up)", spread(menu["moves"]), "menu",
-               lambda g: spread([r["seconds"] for r in g[1:]])),
-        versus("peak resident memory at the menu (VmHWM)", f"{menu['peak_kb']} kB", "menu",
-               lambda g: f"{g[0]['peak_kb']} kB"),
+               calls_of(page_calls), lambda g: calls_of(g["textbox"][0].get("calls"))),
+        versus("page turn, key to answer (PgDn, PgUp)", spread(pages),
+               lambda g: spread([r["seconds"] for r in g["textbox"][1:]])),
+        versus("menu key, key to answer (Down, Up)", spread(menu["moves"] + start_moves),
+               lambda g: spread([r["seconds"] for r in g["menu"][1:]] + g["menu_moves"])),
+        versus("peak resident memory at the menu (VmHWM)", f"{menu['peak_kb']} kB",
+               lambda g: f"{g['menu'][0]['peak_kb']} kB"),
     ]
     versus_table = markdown(("figure", "threephase", "dialog", "whiptail"), versus_rows)
 
@@ -1279,8 +1280,9 @@ def main():
         "In one run, on the same terminal. System calls: strace -c attached while",
         f"the program answers {2 * TRACED_TURNS} page turns (threephase in its results, the peers",
         "in --textbox), per turn, the most frequent by name. Key to answer: from",
-        "the key written to the last byte of the answer, median and range. Peak",
-        "resident memory: VmHWM after the menu moves.",
+        "the key written to the last byte of the answer, median and range; menu",
+        f"keys from one session and from a Down and an Up in each of {args.runs} more starts.",
+        "Peak resident memory: VmHWM after the menu moves.",
         "",
         "## Time, memory, idle",
         "",
