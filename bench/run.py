@@ -724,7 +724,7 @@ def terminal_state(screen):
 
 
 # ---------------------------------------------------------------------------
-# Mode set-up: what curses writes before the first screen
+# Mode set-up: what the program writes before the first screen
 
 
 def tput(*args):
@@ -809,7 +809,7 @@ def measure_session(program, scratch):
         at += len(w)
     setup = set_up_length(bytes(p.output))
     if not steps[0] or len(steps[0][0]) != setup:
-        raise BenchError("the first write is not curses' mode set-up alone")
+        raise BenchError("the first write is not the mode set-up alone")
 
     program_screen, limit_screen = Screen(COLS, ROWS), Screen(COLS, ROWS)
     program_stream, limit_stream = Stream(program_screen), Stream(limit_screen)
@@ -847,9 +847,11 @@ def measure_session(program, scratch):
     return {"steps": result, "setup": setup, "total": len(p.output), "writes": len(writes)}
 
 
-def peer_run(argv, keys, text_in=None):
+def peer_run(argv, keys, text_in=None, traced=(), scratch=None):
     """A peer program (dialog, whiptail) on the same terminal: its first
-    screen, then each key; bytes (mode set-up aside) and changed cells."""
+    screen, then each key; bytes (mode set-up aside), changed cells, the
+    time to the answer. Then its peak resident memory so far, and the
+    system calls of the `traced` keys, typed after."""
     p = Pty(argv, {"LANG": "C.UTF-8"})
     first, _ = p.burst()
     setup = set_up_length(first)
@@ -866,6 +868,9 @@ def peer_run(argv, keys, text_in=None):
         if out[-1]["cells"] == 0:
             raise BenchError(f"{argv[0]}: {k} changed nothing on the screen")
         shown = now
+    out[0]["peak_kb"] = p.status_field("VmHWM")
+    if traced:
+        out[0]["calls"] = traced_calls(p, [(k, None) for k in traced], scratch)
     p.send(b"\x1b")
     p.wait()
     return out
@@ -875,7 +880,7 @@ MENU_ITEMS = ["Ввод параметров генераторов и лини�
               "Вывод результатов", "Выход в DOS"]
 
 
-def measure_peers(scratch):
+def measure_peers(scratch, runs):
     """Debian's dialog and whiptail doing what threephase does: a menu of
     the same four items (its first screen, one Down), a form of five
     fields opened from that menu (Enter) and a text of results paged on
@@ -898,9 +903,14 @@ def measure_peers(scratch):
             continue
         menu = [path] + (["--no-tags"] if tool == "dialog" else ["--notags"])
         menu += ["--menu", "Что делать ?", "12", "50", "4"] + items
-        got = {"menu": peer_run(menu, ["Down"], MENU_ITEMS[1])}
+        got = {"menu": peer_run(menu, ["Down", "Up"] * runs, MENU_ITEMS[1])}
+        # As for threephase: a Down and an Up in each of as many more starts.
+        got["menu_moves"] = [r["seconds"] for _ in range(runs)
+                             for r in peer_run(menu, ["Down", "Up"], MENU_ITEMS[1])[1:]]
         got["textbox"] = peer_run([path, "--textbox", text, "24", "80"] +
-                                  (["--scrolltext"] if tool == "whiptail" else []), ["PgDn"])
+                                  (["--scrolltext"] if tool == "whiptail" else []),
+                                  ["PgDn", "PgUp"] * runs, traced=["PgDn", "PgUp"] * TRACED_TURNS,
+                                  scratch=scratch)
         if tool == "dialog":
             # The form opens from the menu, as threephase's does, over what
             # the menu left.
@@ -908,6 +918,40 @@ def measure_peers(scratch):
                                            "13", "67", "5"] + fields, ["Enter"], MENU_ITEMS[1])
         peers[tool] = got
     return peers
+
+
+# Page turns counted under strace, for threephase and the peers alike.
+TRACED_TURNS = 5
+
+
+def strace_counts(path):
+    """Calls by name from the table of strace -c, and the total."""
+    calls = {}
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if len(words) >= 5 and re.fullmatch(r"[\d.]+", words[0]):
+                calls[words[-1]] = int(words[3])
+    return calls
+
+
+def traced_calls(p, steps, scratch):
+    """The system calls of a program on its pty while it answers `steps`
+    (key names, each with a check of the screen or None), strace -c
+    attached meanwhile: per step, by name, and "total"."""
+    out = os.path.join(scratch, f"calls-{p.pid}.txt")
+    tracer = subprocess.Popen([STRACE, "-c", "-f", "-p", str(p.pid), "-o", out],
+                              stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 10
+    while not p.status_field("TracerPid"):
+        if time.monotonic() > deadline:
+            tracer.kill()
+            raise BenchError("strace did not attach")
+        time.sleep(0.01)
+    drive(p, steps)
+    tracer.send_signal(signal.SIGINT)
+    tracer.wait()
+    return {name: n / len(steps) for name, n in strace_counts(out).items()}
 
 
 def count_syscalls(pid, seconds, scratch):
@@ -931,6 +975,8 @@ def measure_menu(program, moves, idle, scratch):
     timing = {}
     steps = [("Down", main_menu(2)), ("Up", main_menu(1))] * ((moves + 1) // 2)
     drive(p, steps[:moves], timing)
+    peak_kb = p.status_field("VmHWM")
+
     def switches():
         return p.status_field("voluntary_ctxt_switches") + p.status_field("nonvoluntary_ctxt_switches")
 
@@ -945,28 +991,33 @@ def measure_menu(program, moves, idle, scratch):
     idle_bytes += more_bytes
     end(p)
     return {"moves": timing["Down"] + timing.get("Up", []), "idle_s": waited, "idle_calls": calls,
-            "idle_switches": switched, "idle_ticks": ticks, "idle_bytes": len(idle_bytes)}
+            "idle_switches": switched, "idle_ticks": ticks, "idle_bytes": len(idle_bytes),
+            "peak_kb": peak_kb}
 
 
 def measure_start(program, runs):
-    times = []
+    """Start times, and a Down and an Up in each started program: key
+    times from several processes, whatever core each one gets."""
+    times, moves = [], {}
     for _ in range(runs):
         p, _, took = start(program)
         times.append(took)
+        drive(p, [("Down", main_menu(2)), ("Up", main_menu(1))], moves)
         end(p)
-    return times
+    return times, moves["Down"] + moves["Up"]
 
 
-def measure_paging(program, turns):
+def measure_paging(program, turns, scratch):
     p, _, _ = start(program)
     drive(p, [("Enter", SOURCE_FORM)] + SOURCE_VALUES + TO_RESULTS)
     timing = {}
     steps = [("PgDn", PAGE["B"]), ("PgUp", PAGE["A"])] * ((turns + 1) // 2)
     drive(p, steps[:turns], timing)
     peak_kb = p.status_field("VmHWM")
+    calls = traced_calls(p, [("PgDn", PAGE["B"]), ("PgUp", PAGE["A"])] * TRACED_TURNS, scratch)
     drive(p, [("Esc", main_menu(3))])
     end(p)
-    return timing["PgDn"], peak_kb
+    return timing["PgDn"] + timing.get("PgUp", []), peak_kb, calls
 
 
 def measure_results_bench(path):
@@ -1086,15 +1137,15 @@ def main():
         print("measuring: the whole session, each write traced, and its cheapest bytes …", file=sys.stderr)
         session = measure_session(program, scratch)
         print("measuring: dialog and whiptail …", file=sys.stderr)
-        peers = measure_peers(scratch)
+        peers = measure_peers(scratch, args.runs)
         for tool in ("dialog", "whiptail"):
             if tool not in peers:
                 notes.append(f"{tool} is not installed (bench/install-deps.sh): its columns are empty")
         print(f"measuring: {args.runs} starts, menu moves and {args.idle:.0f} s of waiting …", file=sys.stderr)
-        start_times = measure_start(program, args.runs)
+        start_times, start_moves = measure_start(program, args.runs)
         menu = measure_menu(program, 2 * args.runs, args.idle, scratch)
         print("measuring: results pages …", file=sys.stderr)
-        pages, peak_kb = measure_paging(program, 2 * args.runs - 1)
+        pages, peak_kb, page_calls = measure_paging(program, 2 * args.runs, scratch)
         micro = None
         bench = os.path.join(build, "bench", "results_bench")
         if os.access(bench, os.X_OK):
@@ -1147,16 +1198,38 @@ def main():
     output_table = markdown(("step", "threephase", "cheapest", "ratio", "frames", "changed cells",
                              "B/cell", "peers (bytes, changed cells, B/cell)"), output_rows)
 
+    def calls_of(counts):
+        if not counts:
+            return "–"
+        top = sorted(((n, name) for name, n in counts.items() if name != "total"), reverse=True)
+        return (f"{counts.get('total', 0):.0f} (" +
+                ", ".join(f"{n:.0f} {name}" for n, name in top[:4] if n >= 0.5) + ")")
+
+    def versus(what, ours, of):
+        row = [what, ours]
+        for tool in ("dialog", "whiptail"):
+            row.append(of(peers[tool]) if tool in peers else "–")
+        return tuple(row)
+
+    versus_rows = [
+        versus("system calls per results page turn (PgDn, PgUp; --textbox for the peers)",
+               calls_of(page_calls), lambda g: calls_of(g["textbox"][0].get("calls"))),
+        versus("page turn, key to answer (PgDn, PgUp)", spread(pages),
+               lambda g: spread([r["seconds"] for r in g["textbox"][1:]])),
+        versus("menu key, key to answer (Down, Up)", spread(menu["moves"] + start_moves),
+               lambda g: spread([r["seconds"] for r in g["menu"][1:]] + g["menu_moves"])),
+        versus("peak resident memory at the menu (VmHWM)", f"{menu['peak_kb']} kB",
+               lambda g: f"{g['menu'][0]['peak_kb']} kB"),
+    ]
+    versus_table = markdown(("figure", "threephase", "dialog", "whiptail"), versus_rows)
+
     other = []
     other.append(("idle in the main menu", f"{menu['idle_calls']} system calls in {menu['idle_s']:.1f} s",
                   f"strace -c; before it, untraced, {menu['idle_switches']} context switches and "
                   f"{menu['idle_ticks']} ticks of CPU in as long; {menu['idle_bytes']} B written"))
     other.append(("time: start to the first complete screen", spread(start_times), ""))
     other.append(("time: Down/Up in the main menu to the end of the answer", spread(menu["moves"]), ""))
-    other.append(("time: PgDn in the results to the end of the answer", spread(pages), ""))
-    dl = peer("dialog", "menu", 1)
-    if dl:
-        other.append(("time: Down in dialog --menu to the end of the answer", ms(dl["seconds"]), "one key"))
+    other.append(("time: PgDn/PgUp in the results to the end of the answer", spread(pages), ""))
     other.append(("peak resident memory (VmHWM, in the results)", f"{peak_kb} kB", ""))
     if micro is not None:
         other.append(("results step: solving 12 load factors and formatting 4 pages, in memory "
@@ -1171,6 +1244,8 @@ def main():
     other_table = markdown(("figure", "threephase", "beside"), other)
 
     print(output_table)
+    print()
+    print(versus_table)
     print()
     print(other_table)
     for n in notes:
@@ -1204,6 +1279,17 @@ def main():
         "frames; a blank whose foreground alone changes does not count. The peers",
         "are Debian's dialog and whiptail on the same terminal, mode set-up aside",
         "as for threephase.",
+        "",
+        "## Beside dialog and whiptail",
+        "",
+        versus_table,
+        "",
+        "In one run, on the same terminal. System calls: strace -c attached while",
+        f"the program answers {2 * TRACED_TURNS} page turns (threephase in its results, the peers",
+        "in --textbox), per turn, the most frequent by name. Key to answer: from",
+        "the key written to the last byte of the answer, median and range; menu",
+        f"keys from one session and from a Down and an Up in each of {args.runs} more starts.",
+        "Peak resident memory: VmHWM after the menu moves.",
         "",
         "## Time, memory, idle",
         "",

@@ -62,6 +62,6 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${THREEPHASE_DEBIAN_RELEASE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# dpkg-shlibdeps works out the ncursesw and C++ runtime packages.
+# dpkg-shlibdeps works out the terminfo (libtinfo) and C++ runtime packages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

@@ -16,7 +16,11 @@ class Backend {
   // Shows rows 1 to 25 of display memory.
   virtual void present(const DisplayMemory& memory, const Console& cursor) = 0;
   // Appends the keys that have arrived. timeout_ms: 0 returns at once,
-  // -1 sleeps until at least one key is there.
+  // -1 sleeps until at least one key is there. With 0, which comes at every
+  // safe point, a backend may look at its input only after each frame
+  // shown and every few milliseconds between: nobody can tell keys taken
+  // at the next safe point from keys taken a moment later, before anything
+  // new is on the screen.
   virtual void read_keys(std::deque<Key>& out, int timeout_ms) = 0;
   virtual void beep() = 0;
   // Holds the opening animation back after a frame, as the display once did.

@@ -214,8 +214,20 @@ std::optional<std::string> ScreenEncoder::along(int from, int col) const {
 }
 
 std::string ScreenEncoder::move(const Position& from, int row, int col) const {
+  if (!from.known) return caps_.cup(row, col);
+  // Far more than a frame asks for; kept from growing over a long session.
+  constexpr size_t kMovesKept = 1 << 14;
+  const auto field = [](int n, int bits) { return static_cast<uint64_t>(n) & ((1U << bits) - 1); };
+  const uint64_t key = field(from.row, 15) << 49 | field(from.col, 16) << 33 |
+                       static_cast<uint64_t>(from.pending_wrap) << 32 | field(row, 16) << 16 |
+                       field(col, 16);
+  if (const auto found = moves_.find(key); found != moves_.end()) return found->second;
+  if (moves_.size() >= kMovesKept) moves_.clear();
+  return moves_.emplace(key, cheapest_move(from, row, col)).first->second;
+}
+
+std::string ScreenEncoder::cheapest_move(const Position& from, int row, int col) const {
   std::string best = caps_.cup(row, col);
-  if (!from.known) return best;
   if (from.pending_wrap) {
     // Where the cursor stands is up to the terminal until a carriage return.
     if (!caps_.cr.empty()) {

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/terminal/terminal_colours.h"
@@ -97,7 +99,10 @@ class ScreenEncoder {
   std::string pen_for(const CellLook* pen, const ShownCell& want, CellLook& after,
                       const CellLook* next) const;
   const CellLook* text_after(const std::vector<ShownCell>& frame, int row, int col) const;
+  // The cheapest move, worked out once for each pair of places: frames
+  // weigh the same moves again and again.
   std::string move(const Position& from, int row, int col) const;
+  std::string cheapest_move(const Position& from, int row, int col) const;
   // Along a row from column `from`; nothing when the terminal has no way.
   std::optional<std::string> along(int from, int col) const;
 
@@ -142,6 +147,7 @@ class ScreenEncoder {
   bool pen_known_ = false;
   CellLook pen_;
   int cursor_shown_ = -1;  // -1 unknown, 0 hidden, 1 shown
+  mutable std::unordered_map<uint64_t, std::string> moves_;
 };
 
 // Consecutive ECMA-48 SGR sequences (ESC [ params m) as one.

@@ -1,7 +1,5 @@
 #include "platform/terminal/terminal.h"
 
-// Wide-character curses, which only this folder knows.
-#include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -44,11 +43,16 @@ using terminal_detail::ShownCell;
 // Esc must answer at once, yet the bytes of a key's sequence that follow
 // an Esc arrive within a few milliseconds even over a network.
 constexpr int kEscDelayMs = 25;
+// A read that must not wait looks at the terminal after each frame shown,
+// and while nothing is shown at least this often: a key pressed while the
+// program draws or computes still acts before anyone could tell.
+constexpr auto kLookEvery = std::chrono::milliseconds(5);
 // The line left on the normal screen may wait for a slow terminal, not for
 // one that is gone.
 constexpr int kCloseWriteLimitMs = 2000;
 
-// A frame waits for the terminal as long as it takes, as curses' output did.
+// A frame waits for the terminal as long as it takes: a slow terminal shows
+// every frame.
 void WriteFrame(std::string_view bytes) {
   terminal_signals::WriteAll(STDOUT_FILENO, bytes.data(), bytes.size(), terminal_signals::kNoLimit);
 }
@@ -68,9 +72,10 @@ bool CodesetIsUtf8() {
          (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
 }
 
-// The screen is always drawn in UTF-8; a plain C locale would make curses
-// turn every box and letter into '?'. Only the character type is touched:
-// numbers keep the point of the C locale.
+// The encoder draws in UTF-8 and the decoder reads it whatever the locale;
+// the character type is made a UTF-8 one all the same, so that what else
+// the program writes agrees. Only the character type is touched: numbers
+// keep the point of the C locale.
 bool UseUtf8Characters() {
   if (std::setlocale(LC_CTYPE, "") != nullptr && CodesetIsUtf8()) return true;
   return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && CodesetIsUtf8();
@@ -98,26 +103,41 @@ bool NothingToRead() {
   return ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0;
 }
 
-// What wgetch handed back: a byte, a key it recognised, or nothing. Bytes,
-// not characters: curses' own UTF-8 decoding swallows what follows a broken
-// character, an Esc included, and the rest of a sequence would arrive as
-// keys; the decoder puts characters together itself.
-struct Input {
-  int kind = ERR;  // OK, KEY_CODE_YES or ERR
-  int code = 0;
-};
+// Whether input is there within `timeout_ms`. The terminal gone: nobody is
+// left to type a key, and waiting on would only spin.
+bool InputWithin(int timeout_ms) {
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  if (poll(&fd, 1, timeout_ms) <= 0) return false;
+  if ((fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_signals::EndAsHangUp();
+  return true;
+}
+
+// The modes the program reads keys in, from those it was started in: a
+// byte at a time, unechoed, carriage return and line feed as they come,
+// no flow control (Ctrl-S cannot freeze the screen, and Ctrl-S and Ctrl-Q
+// are keys like any other); Ctrl-C and Ctrl-Z still signal, without
+// throwing away what is yet to be shown.
+termios ProgramModes(termios modes) {
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF);
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+  modes.c_lflag |= ISIG | NOFLSH;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
 struct TerminalBackend::State {
-  SCREEN* screen = nullptr;
-  // Keys are read from a pad that is never written: reading from a window
-  // would refresh it. Curses draws nothing; the encoder does.
-  WINDOW* input = nullptr;
   bool open = false;
+  termios saved_modes{};
+  bool have_saved_modes = false;
+  terminal_detail::TerminalSize size;
   Palette palette = Palette::kMonochrome;
+  bool coloured = false;  // the terminal's colours are set at all
   std::optional<terminal_detail::ScreenEncoder> encoder;
   // The encoder's, also for what a signal sends.
   std::function<std::string(int, int)> cup;
@@ -127,11 +147,20 @@ struct TerminalBackend::State {
   std::array<uint16_t, kShownCells> presented{};
   bool have_presented = false;
   Console cursor;
+  // The frame last shown, kept to be changed where the screen changed:
+  // `in_frame` is the screen it shows, when `framed`.
+  std::vector<ShownCell> frame;
+  std::array<uint16_t, kShownCells> in_frame{};
+  bool framed = false;
 
   terminal_detail::ScreenPlace place;
 
   input_detail::InputDecoder decoder;
   terminal_detail::TerminalKeys keys;
+  // When the terminal was last looked at for keys, and whether a frame has
+  // been shown since.
+  std::chrono::steady_clock::time_point looked;
+  bool shown_since_look = true;
 
   bool start(std::string& error);
   void set_input_modes();
@@ -140,9 +169,12 @@ struct TerminalBackend::State {
   void layout();
   void show();
 
-  Input next_input(int timeout_ms);
-  // Hands out the keys that came; true if anything at all came.
-  bool drain(std::deque<Key>& out);
+  // Whether bytes wait in the keys or the decoder for the rest of a
+  // sequence.
+  bool midway() const { return keys.partial() || decoder.rest_follows(); }
+  // Hands out the keys that came; true if anything at all came. `ready`:
+  // input is known to be there.
+  bool drain(std::deque<Key>& out, bool ready);
   void deliver(std::deque<Key>& decoded, std::deque<Key>& out) const;
   // After a signal: the size may have changed, or the terminal may hold
   // anything after a return from Ctrl-Z.
@@ -157,86 +189,78 @@ bool TerminalBackend::State::start(std::string& error) {
     return false;
   }
   const char* term = std::getenv("TERM");
-  if (!terminal_detail::TerminalTypeUsable(term, error)) return false;
-  termios modes{};
-  if (tcgetattr(STDIN_FILENO, &modes) == 0) terminal_signals::SaveModes(modes);
-  // Before curses starts, so that it leaves these signals to us.
-  terminal_signals::Install();
-  screen = terminal_detail::NewTermWithinLimits();
-  if (screen == nullptr) {
-    error = std::string("cannot use the terminal \"") + term + "\"";
-    terminal_signals::Uninstall();
-    terminal_signals::ForgetRestore();
-    return false;
+  if (!terminal_detail::UseTerminalType(term, error)) return false;
+  if (tcgetattr(STDIN_FILENO, &saved_modes) == 0) {
+    have_saved_modes = true;
+    terminal_signals::SaveModes(saved_modes);
   }
+  terminal_signals::Install();
   open = true;
+  size = terminal_detail::StartingSize();
   // Until the screen is laid out there is nowhere to leave the cursor.
   terminal_signals::SetRestoreBytes(terminal_detail::GiveBackBytes(""));
   set_input_modes();
   set_up_colours();
-  // Curses has set the terminal's modes up (alternate screen, keypad);
-  // the screen is ours to draw.
+  keys = terminal_detail::TerminalKeys(terminal_detail::TerminfoKeySequences());
+  WriteFrame(terminal_detail::TakeOverBytes(size.rows));
   terminal_detail::Capabilities caps = terminal_detail::ReadCapabilities(palette);
   cup = caps.cup;
   encoder.emplace(std::move(caps));
-  terminal_detail::FitToTerminal();
   layout();
   return true;
 }
 
 void TerminalBackend::State::set_input_modes() {
-  cbreak();  // signals from Ctrl-C and Ctrl-Z stay on
-  noecho();
-  nonl();
-  // Without flow control Ctrl-S cannot freeze the screen, and Ctrl-S and
-  // Ctrl-Q are keys like any other. Recorded as the program's modes, so
-  // that a return from Ctrl-Z brings them back too.
-  termios modes{};
-  if (tcgetattr(STDIN_FILENO, &modes) == 0) {
-    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+  // A return from Ctrl-Z brings back whatever modes were in force when it
+  // came, these.
+  if (have_saved_modes) {
+    const termios modes = ProgramModes(saved_modes);
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-    def_prog_mode();
   }
-  ResumeOutput();  // before keypad(), the first that writes
-  set_escdelay(kEscDelayMs);
-  input = newpad(1, 1);
-  keypad(input, TRUE);
-  intrflush(stdscr, FALSE);
-  keys.define();
+  ResumeOutput();  // before the first write
 }
 
 void TerminalBackend::State::set_up_colours() {
-  if (terminal_detail::ColourWanted(std::getenv("NO_COLOR")) && has_colors() &&
-      start_color() == OK) {
-    palette = terminal_detail::PaletteFor(COLORS, COLOR_PAIRS);
+  if (terminal_detail::ColourWanted(std::getenv("NO_COLOR")) && terminal_detail::HasColours()) {
+    coloured = true;
+    palette = terminal_detail::PaletteFor(terminal_detail::Number("colors"),
+                                          terminal_detail::Number("pairs"));
   }
 }
 
 void TerminalBackend::State::layout() {
-  place = terminal_detail::PlaceScreen(COLS, LINES);
-  PrepareGiveBackBytes(cup, LINES);
+  place = terminal_detail::PlaceScreen(size.cols, size.rows);
+  framed = false;  // the screen may stand elsewhere now
+  PrepareGiveBackBytes(cup, size.rows);
   // The terminal may hold anything now; every cell is painted anew.
-  encoder->reset(COLS, LINES);
+  encoder->reset(size.cols, size.rows);
   if (place.too_small || have_presented) show();
 }
 
 void TerminalBackend::State::show() {
   terminal_detail::CursorWish wish;
-  std::vector<ShownCell> frame;
+  const size_t cells = static_cast<size_t>(size.cols) * static_cast<size_t>(size.rows);
   if (place.too_small) {
-    frame = terminal_detail::SizeMessage(COLS, LINES, palette);
+    frame = terminal_detail::SizeMessage(size.cols, size.rows, palette);
+    framed = false;
   } else {
-    // Around the 80 x 25 screen: black.
-    const ShownCell black{U' ', terminal_detail::LookOf(0x00, palette)};
-    frame.assign(static_cast<size_t>(COLS) * static_cast<size_t>(LINES), black);
+    if (!framed || frame.size() != cells) {
+      // Around the 80 x 25 screen: black.
+      const ShownCell black{U' ', terminal_detail::LookOf(0x00, palette)};
+      frame.assign(cells, black);
+    }
     for (int i = 0; i < kShownCells; ++i) {
       const uint16_t cell = presented[static_cast<size_t>(i)];
+      // Most of a frame is the one before it.
+      if (framed && cell == in_frame[static_cast<size_t>(i)]) continue;
+      in_frame[static_cast<size_t>(i)] = cell;
       const CellLook look = terminal_detail::LookOf(static_cast<uint8_t>(cell >> 8), palette);
       // An invisible character is the encoder's to turn into a blank.
       const char32_t ch = Cp866ToUnicode(static_cast<uint8_t>(cell & 0xFF));
-      frame[terminal_detail::CellIndex(place.top + i / kColumns, place.left + i % kColumns, COLS)] =
-          ShownCell{ch, look};
+      frame[terminal_detail::CellIndex(place.top + i / kColumns, place.left + i % kColumns,
+                                       size.cols)] = ShownCell{ch, look};
     }
+    framed = true;
     wish.visible = cursor.cursor_visible && cursor.row >= 1 && cursor.row <= kScreenRows &&
                    cursor.col >= 1 && cursor.col <= kColumns;
     wish.row = place.top + cursor.row - 1;
@@ -244,14 +268,7 @@ void TerminalBackend::State::show() {
   }
   // One write per frame.
   WriteFrame(encoder->encode(frame, wish));
-}
-
-Input TerminalBackend::State::next_input(int timeout_ms) {
-  Input in;
-  wtimeout(input, timeout_ms);
-  in.code = wgetch(input);
-  in.kind = in.code == ERR ? ERR : in.code >= KEY_MIN ? KEY_CODE_YES : OK;
-  return in;
+  shown_since_look = true;
 }
 
 void TerminalBackend::State::deliver(std::deque<Key>& decoded, std::deque<Key>& out) const {
@@ -263,30 +280,44 @@ void TerminalBackend::State::deliver(std::deque<Key>& decoded, std::deque<Key>& 
   decoded.clear();
 }
 
-bool TerminalBackend::State::drain(std::deque<Key>& out) {
+bool TerminalBackend::State::drain(std::deque<Key>& out, bool ready) {
   std::deque<Key> decoded;
   bool came = false;
   for (;;) {
-    const Input in = next_input(decoder.rest_follows() ? kEscDelayMs : 0);
-    if (in.kind == ERR) {
+    if (!ready && !InputWithin(midway() ? kEscDelayMs : 0)) {
+      if (keys.partial()) {
+        keys.give_up(decoder, decoded);
+        deliver(decoded, out);
+        continue;
+      }
+      decoder.pause(decoded);
+      deliver(decoded, out);
+      return came;
+    }
+    ready = false;
+    std::array<char, 512> bytes{};
+    const ssize_t n = read(STDIN_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
       decoder.pause(decoded);
       deliver(decoded, out);
       return came;
     }
     came = true;
-    if (in.kind == KEY_CODE_YES && in.code == KEY_RESIZE) {
-      // The size is taken from the terminal itself (refit); this adds nothing.
-    } else if (in.kind == KEY_CODE_YES) {
-      decoder.recognised(keys.of_code(in.code), decoded);
-    } else {
-      decoder.byte(static_cast<uint8_t>(in.code), decoded);
-    }
+    keys.feed(std::string_view(bytes.data(), static_cast<size_t>(n)), decoder, decoded);
     deliver(decoded, out);
+    // Less than asked for: the terminal had no more, which is the pause
+    // that ends a lone Esc or a sequence nobody knows.
+    if (static_cast<size_t>(n) < bytes.size() && !midway()) {
+      decoder.pause(decoded);
+      deliver(decoded, out);
+      return came;
+    }
   }
 }
 
 void TerminalBackend::State::refit(bool resized) {
-  if (terminal_detail::FitToTerminal() || resized) layout();
+  if (terminal_detail::FitToTerminal(size) || resized) layout();
 }
 
 TerminalBackend::State::Wake TerminalBackend::State::wait_for_input(int timeout_ms,
@@ -335,6 +366,17 @@ void TerminalBackend::present(const DisplayMemory& memory, const Console& cursor
 void TerminalBackend::read_keys(std::deque<Key>& out, int timeout_ms) {
   State& s = *state_;
   if (!s.open) return;
+  if (timeout_ms == 0) {
+    // Nothing sleeps here, so no signal can be missed: no mask to set.
+    const bool resized = terminal_signals::TakeResize() | terminal_signals::TakeResume();
+    if (resized) s.refit(true);
+    const auto now = std::chrono::steady_clock::now();
+    if (!s.shown_since_look && !s.midway() && now - s.looked < kLookEvery) return;
+    s.looked = now;
+    s.shown_since_look = false;
+    s.drain(out, false);
+    return;
+  }
   // A resize that lands between looking at the input and going to sleep
   // must still wake the sleep: it is held back until ppoll lets it in.
   sigset_t winch;
@@ -350,11 +392,17 @@ void TerminalBackend::read_keys(std::deque<Key>& out, int timeout_ms) {
     // Back from Ctrl-Z the terminal may hold anything.
     const bool resized = terminal_signals::TakeResize() | terminal_signals::TakeResume();
     if (resized || woken == State::Wake::kSignal) s.refit(resized);
-    const bool came = s.drain(out);
-    // Input was announced, yet none came and the kernel holds none: the
-    // end of input, which some systems report without a hang-up.
-    if (woken == State::Wake::kInput && !came && NothingToRead()) terminal_signals::EndAsHangUp();
-    if (out.size() > before || timeout_ms == 0) break;
+    // Keys come only with input, or from bytes waiting for the rest of
+    // their sequence; input that came since the last look wakes ppoll at
+    // once.
+    const bool ready = woken == State::Wake::kInput;
+    if (ready || s.midway()) {
+      const bool came = s.drain(out, ready);
+      // Input was announced, yet none came and the kernel holds none: the
+      // end of input, which some systems report without a hang-up.
+      if (ready && !came && NothingToRead()) terminal_signals::EndAsHangUp();
+    }
+    if (out.size() > before) break;
     int wait_ms = -1;
     if (timeout_ms > 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -364,12 +412,13 @@ void TerminalBackend::read_keys(std::deque<Key>& out, int timeout_ms) {
     }
     woken = s.wait_for_input(wait_ms, outside);
   }
+  s.looked = std::chrono::steady_clock::now();
+  s.shown_since_look = false;
   sigprocmask(SIG_SETMASK, &outside, nullptr);
 }
 
 void TerminalBackend::beep() {
   if (!state_->open) return;
-  // Not curses' beep, which also resets the colours behind the encoder's back.
   WriteFrame(HasCapability("bel") ? Capability("bel") : Capability("flash"));
 }
 
@@ -388,16 +437,18 @@ void TerminalBackend::close(std::string_view utf8) {
     // No alternate screen to leave: our screen would stay behind the text.
     reset += Capability("clear");
   }
-  terminal_signals::WriteAll(STDOUT_FILENO, reset.data(), reset.size(), kCloseWriteLimitMs);
-  endwin();  // modes, keypad and the normal screen come back
+  reset += terminal_detail::HandBackBytes(s.size.rows, s.coloured);
+  // A terminal that takes none of it is not waited for a second time.
+  const bool taken =
+      terminal_signals::WriteAll(STDOUT_FILENO, reset.data(), reset.size(), kCloseWriteLimitMs);
+  // At once: waiting for the output to drain could wait for ever.
+  if (s.have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &s.saved_modes);
   terminal_signals::ForgetRestore();
   terminal_signals::Uninstall();
-  delwin(s.input);
-  s.input = nullptr;
-  delscreen(s.screen);
-  s.screen = nullptr;
   s.encoder.reset();
-  terminal_signals::WriteAll(STDOUT_FILENO, utf8.data(), utf8.size(), kCloseWriteLimitMs);
+  terminal_detail::ForgetTerminalType();
+  terminal_signals::WriteAll(STDOUT_FILENO, utf8.data(), utf8.size(),
+                             taken ? kCloseWriteLimitMs : 0);
 }
 
 }  // namespace platform

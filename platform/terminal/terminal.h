@@ -1,5 +1,5 @@
-// The real terminal, through ncursesw: display memory shown as UTF-8 in 16
-// colours, keys decoded into the program's key strings.
+// The real terminal, described by terminfo: display memory shown as UTF-8
+// in 16 colours, keys decoded into the program's key strings.
 #pragma once
 
 #include <memory>

@@ -11,7 +11,7 @@ namespace platform::terminal_detail {
 enum class Palette { kMonochrome, kEight, kSixteen };
 
 // The palette for a terminal of `colours` colours and `pairs` colour pairs
-// (terminfo's colors and pairs, as curses reports them). The encoder sets
+// (terminfo's colors and pairs). The encoder sets
 // colours by number and defines no pair, but pairs is how many foreground
 // and background combinations the terminal says it can show at one time:
 // a palette is used only where each of its foregrounds fits on each of the

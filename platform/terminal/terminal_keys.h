@@ -1,31 +1,52 @@
-// The terminal's keys as curses reads them: the sequences it is taught
-// beyond the terminfo entry in use, the numeric keypad, and the program's
-// key for each code curses hands back.
+// The terminal's keys, matched in the bytes it sends: the sequences of its
+// terminfo entry, those other terminals send for the same keys, and the
+// numeric keypad. What no sequence claims goes on to the decoder byte by
+// byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
-#include <utility>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/input_decoder.h"
 #include "platform/keys.h"
 
 namespace platform::terminal_detail {
 
+struct KeySequence {
+  std::string bytes;
+  // Nothing for a key the program has no use for: matched, so that it
+  // arrives as no key at all.
+  std::optional<Key> key;
+};
+
+// The sequences of the terminfo entry in use, then those of other
+// terminals where the entry names none, then the keypad's.
+std::vector<KeySequence> TerminfoKeySequences();
+
 class TerminalKeys {
  public:
-  // Teaches curses, once it has started, the keys of other terminals, the
-  // mouse report and the keypad's keys.
-  void define();
-  // The key for a code curses recognised, or nothing for a key the program
-  // has no use for.
-  std::optional<Key> of_code(int code) const;
+  explicit TerminalKeys(std::vector<KeySequence> sequences = {});
+
+  // Bytes as they came: each key sequence is handed to the decoder as its
+  // key, every other byte as a byte. A beginning that may still become a
+  // sequence is held back for the next bytes.
+  void feed(std::string_view bytes, input_detail::InputDecoder& decoder, std::deque<Key>& out);
+  // Whether bytes are held back; their rest follows within milliseconds.
+  bool partial() const { return !held_.empty(); }
+  // The rest never came: the first byte held is a byte of its own, and the
+  // others are looked at anew.
+  void give_up(input_detail::InputDecoder& decoder, std::deque<Key>& out);
 
  private:
-  void define_keypad();
+  void match(input_detail::InputDecoder& decoder, std::deque<Key>& out);
 
-  // The codes curses gives the keypad's keys, with their characters.
-  std::vector<std::pair<int, uint8_t>> keypad_codes_;
+  std::vector<KeySequence> sequences_;
+  std::string held_;
 };
 
 }  // namespace platform::terminal_detail

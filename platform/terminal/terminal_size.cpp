@@ -9,15 +9,24 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/terminal/terminfo.h"
 
 namespace platform::terminal_detail {
 namespace {
 
-// curses counts rows and columns in 16 bits and keeps several cells for
-// each one of the terminal; a terminal larger than this is used in its
-// top-left part, the screen centred there.
+// Every frame holds a cell for each one of the terminal; a terminal larger
+// than this is used in its top-left part, the screen centred there.
 constexpr int kLargestColumns = 1024;
 constexpr int kLargestRows = 512;
+
+// A positive number from the environment, or 0.
+int FromEnvironment(const char* name) {
+  const char* text = std::getenv(name);
+  if (text == nullptr) return 0;
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && n > 0 ? static_cast<int>(std::min<long>(n, 1L << 20)) : 0;
+}
 
 }  // namespace
 
@@ -30,38 +39,22 @@ std::optional<TerminalSize> SizeWithinLimits() {
                       std::min<int>(size.ws_col, kLargestColumns)};
 }
 
-// newterm reads the size from the terminal, unless LINES and COLUMNS say
-// otherwise, and a size too large would be its end; so they say it for the
-// call, and are then put back as they were. Later sizes reach curses
-// through FitToTerminal.
-SCREEN* NewTermWithinLimits() {
-  const std::optional<TerminalSize> size = SizeWithinLimits();
-  struct Variable {
-    const char* name;
-    int value;
-    std::optional<std::string> before;
+TerminalSize StartingSize() {
+  if (const std::optional<TerminalSize> size = SizeWithinLimits()) return *size;
+  auto pick = [](const char* variable, const char* capability, int otherwise, int largest) {
+    int n = FromEnvironment(variable);
+    if (n <= 0) n = Number(capability);
+    if (n <= 0) n = otherwise;
+    return std::min(n, largest);
   };
-  std::array<Variable, 2> variables = {Variable{"LINES", size ? size->rows : 0, std::nullopt},
-                                       Variable{"COLUMNS", size ? size->cols : 0, std::nullopt}};
-  for (Variable& v : variables) {
-    if (const char* before = std::getenv(v.name)) v.before = before;
-    if (size) setenv(v.name, std::to_string(v.value).c_str(), 1);
-  }
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
-  for (const Variable& v : variables) {
-    if (v.before) {
-      setenv(v.name, v.before->c_str(), 1);
-    } else {
-      unsetenv(v.name);
-    }
-  }
-  return screen;
+  return TerminalSize{pick("LINES", "lines", 24, kLargestRows),
+                      pick("COLUMNS", "cols", 80, kLargestColumns)};
 }
 
-bool FitToTerminal() {
-  const std::optional<TerminalSize> size = SizeWithinLimits();
-  if (!size || (size->rows == LINES && size->cols == COLS)) return false;
-  resizeterm(size->rows, size->cols);
+bool FitToTerminal(TerminalSize& size) {
+  const std::optional<TerminalSize> now = SizeWithinLimits();
+  if (!now || (now->rows == size.rows && now->cols == size.cols)) return false;
+  size = *now;
   return true;
 }
 

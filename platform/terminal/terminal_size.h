@@ -1,9 +1,7 @@
-// The terminal's size and the screen's place on it: curses is told no more
-// than it can hold, the 80 x 25 screen stands in the middle, and a terminal
-// too small for it says what it needs.
+// The terminal's size and the screen's place on it: no more is used than a
+// frame can reasonably hold, the 80 x 25 screen stands in the middle, and
+// a terminal too small for it says what it needs.
 #pragma once
-
-#include <curses.h>
 
 #include <optional>
 #include <vector>
@@ -18,16 +16,17 @@ struct TerminalSize {
   int cols = 0;
 };
 
-// The terminal's size as far as curses can take it; nothing when the
-// terminal tells none.
+// The terminal's size, within the limits; nothing when the terminal tells
+// none.
 std::optional<TerminalSize> SizeWithinLimits();
 
-// newterm, starting from a size curses can hold.
-SCREEN* NewTermWithinLimits();
+// The size at the start: the terminal's; where it tells none, LINES and
+// COLUMNS, then the terminfo entry's, then 24 x 80.
+TerminalSize StartingSize();
 
-// Tells curses the terminal's size, within what it can hold; true when
-// that changed.
-bool FitToTerminal();
+// Takes the terminal's size into `size` when it tells one; true when that
+// changed.
+bool FitToTerminal(TerminalSize& size);
 
 // Where the screen stands on a terminal `cols` x `lines`: its top-left
 // cell, from 0, or too small to show it at all.

@@ -1,6 +1,6 @@
 """The program against a terminal that misbehaves and text that attacks:
 a terminal closed without a SIGHUP reaching the program, Ctrl-S, a reader
-that never reads, sizes beyond what curses can hold, and escape sequences
+that never reads, sizes beyond what a frame holds, and escape sequences
 in TERM and on the command line of both programs. On a plain pty, where
 nothing in between can hide what the program does; Ctrl-Z and fg in tmux,
 which has the shell's job control."""
@@ -157,6 +157,28 @@ class StalledReader(PtyTest):
             last = now
         self.fail("the program never stopped writing")
 
+    def test_f10_leaves_within_seconds_though_nobody_reads(self):
+        """The program waits for a key while its terminal has no room left
+        for output: what it writes on the way out must not wait for ever."""
+        p = self.start(render=False)
+        deadline = time.monotonic() + 5
+        while "poll" not in open(f"/proc/{p.proc.pid}/wchan").read():
+            self.assertLess(time.monotonic(), deadline, "never waiting for a key")
+            time.sleep(0.02)
+        # Filled from the program's side of the pty, the way its own writes
+        # would fill it, until it takes no more.
+        filler = os.open(os.readlink(f"/proc/{p.proc.pid}/fd/1"), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+        try:
+            while True:
+                os.write(filler, b"x" * 512)
+        except BlockingIOError:
+            pass
+        finally:
+            os.close(filler)
+        p.write(F10)
+        self.assertEqual(wait_exit(p.proc, 5.0), 0)
+        self.assertEqual(p.modes(), p.modes_before)
+
     def test_an_ending_signal_exits_within_a_second_though_nobody_reads(self):
         for sig in [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]:
             with self.subTest(signal=sig.name):
@@ -171,7 +193,7 @@ class StalledReader(PtyTest):
 class HugeSizes(PtyTest):
     def assert_centred(self, output, width, height):
         """The menu screen whole in what `output` draws on a terminal of
-        that size, centred where curses can reach, and nothing else."""
+        that size, centred within what a frame holds, and nothing else."""
         big = RepeatingScreen(width, height)
         RepeatingStream(big).feed(bytes(output))
         lines = big.display
