@@ -14,6 +14,7 @@
 #include "base/exit_status.h"
 #include "base/text_escape.h"
 #include "report/cli/circuit_input.h"
+#include "report/cli/class_file.h"
 #include "report/cli/csv_records.h"
 #include "report/cli/html_report.h"
 #include "report/cli/output_files.h"
@@ -26,10 +27,6 @@
 
 namespace report {
 namespace {
-
-enum Column { kVariant, kEmf, kLine, kNeutral, kZ1, kZ2, kColumnCount };
-constexpr const char* kColumnNames[kColumnCount] = {"variant", "emf", "line",
-                                                    "neutral", "z1",  "z2"};
 
 bool IsUtf8(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
@@ -177,61 +174,19 @@ char GuessSeparator(const std::string& text) {
              : ',';
 }
 
-// The field each column stands in, -1 for a column left out.
-using ColumnPlaces = std::array<int, kColumnCount>;
-
-bool ReadHeader(const std::vector<std::string>& header, ColumnPlaces& where, std::string& error) {
-  where.fill(-1);
-  for (size_t f = 0; f < header.size(); ++f) {
-    int found = -1;
-    for (int c = 0; c < kColumnCount; ++c) found = header[f] == kColumnNames[c] ? c : found;
-    if (found < 0) {
-      error = "line 1: unknown column '" + header[f] +
-              "'; the columns are variant, emf, line, neutral, z1, z2";
-      return false;
-    }
-    if (where[static_cast<size_t>(found)] >= 0) {
-      error = "line 1: column '" + header[f] + "' is named twice";
-      return false;
-    }
-    where[static_cast<size_t>(found)] = static_cast<int>(f);
-  }
-  for (const int c : {kVariant, kEmf, kLine, kNeutral}) {
-    if (where[static_cast<size_t>(c)] < 0) {
-      error = std::string("line 1: the column '") + kColumnNames[c] + "' is missing";
-      return false;
-    }
-  }
-  return true;
-}
-
-// The circuit of a row with as many fields as the header; `e` tells the
-// first value that cannot be taken.
-void ReadCircuit(const CsvRecord& rec, const ColumnPlaces& where, Circuit& circuit, ParseError& e) {
-  auto cell = [&](int c) {
-    const int f = where[static_cast<size_t>(c)];
-    return f < 0 ? std::string() : rec.fields[static_cast<size_t>(f)];
-  };
-  std::array<float, 1> emf{};
-  const std::string z1 = cell(kZ1), z2 = cell(kZ2);
-  const bool ok = ReadList("emf", kEmfNames, cell(kEmf), emf, e) &&
-                  ReadList("line", kWireNames, cell(kLine), circuit.line, e) &&
-                  ReadList("neutral", kWireNames, cell(kNeutral), circuit.neutral, e) &&
-                  (z1.empty() || ReadList("z1", kBranchNames, z1, circuit.z1, e)) &&
-                  (z2.empty() || ReadList("z2", kBranchNames, z2, circuit.z2, e));
-  circuit.emf = emf[0];
-  if (ok) CheckCircuit(circuit, FieldNames::Columns, e);
-}
-
 // One variant from its row, with what is wrong with the row, if anything,
 // as its error; `first_line_of` keeps the names taken so far.
-Variant ReadRow(const CsvRecord& rec, size_t header_fields, const ColumnPlaces& where,
-                std::map<std::string, int>& first_line_of) {
+Variant ReadRow(const CsvRecord& rec, size_t header_fields, const ClassColumns& columns,
+                size_t ordinal, std::map<std::string, int>& first_line_of) {
   Variant v;
   v.line = rec.line;
   ParseError e;
-  const auto name_field = static_cast<size_t>(where[kVariant]);
-  v.name = name_field < rec.fields.size() ? rec.fields[name_field] : "";
+  // Without a variant column the rows are numbered, 01 on.
+  const std::string number = std::to_string(ordinal);
+  v.name = columns.variant >= 0 ? ClassField(rec.fields, columns.variant)
+                                : std::string(number.size() < 2 ? 1 : 0, '0') + number;
+  v.student = ClassField(rec.fields, columns.student);
+  v.group = ClassField(rec.fields, columns.group);
   if (rec.fields.size() != header_fields) {
     e.message = std::to_string(rec.fields.size()) + " fields; the header has " +
                 std::to_string(header_fields);
@@ -241,10 +196,12 @@ Variant ReadRow(const CsvRecord& rec, size_t header_fields, const ColumnPlaces& 
     e.message = "variant: '" + v.name + "' is on line " + std::to_string(first_line_of[v.name]) +
                 " already";
   } else {
-    ReadCircuit(rec, where, v.circuit, e);
+    ReadClassCircuit(rec.fields, columns, v.circuit, e, v.warning);
     first_line_of[v.name] = v.line;
   }
-  v.error = e.message.empty() ? "" : "line " + std::to_string(v.line) + ": " + e.message;
+  const std::string at = "line " + std::to_string(v.line) + ": ";
+  v.error = e.message.empty() ? "" : at + e.message;
+  if (!v.warning.empty()) v.warning.insert(0, at);
   return v;
 }
 
@@ -254,16 +211,17 @@ bool ReadVariants(const std::string& raw, std::vector<Variant>& variants, std::s
   variants.clear();
   const std::string text = raw.rfind("\xEF\xBB\xBF", 0) == 0 ? raw.substr(3) : raw;
   std::vector<CsvRecord> records;
-  if (!ReadCsvRecords(text, GuessSeparator(text), records, error)) return false;
+  const char separator = GuessSeparator(text);
+  if (!ReadCsvRecords(text, separator, records, error)) return false;
   if (records.empty()) {
-    error = "no header row; it names the columns variant, emf, line, neutral, z1, z2";
+    error = "no header row; it names the columns variant, emf, line_R, line_X, ...";
     return false;
   }
-  ColumnPlaces where;
-  if (!ReadHeader(records[0].fields, where, error)) return false;
+  ClassColumns columns;
+  if (!ReadClassHeader(records[0].fields, separator, columns, error)) return false;
   std::map<std::string, int> first_line_of;
   for (size_t r = 1; r < records.size(); ++r) {
-    variants.push_back(ReadRow(records[r], records[0].fields.size(), where, first_line_of));
+    variants.push_back(ReadRow(records[r], records[0].fields.size(), columns, r, first_line_of));
   }
   return true;
 }
@@ -288,6 +246,7 @@ int RunBatch(const Options& options) {
   const size_t total = variants.size();
   for (size_t i = 0; i < total; ++i) {
     Variant& v = variants[i];
+    if (!v.warning.empty()) Complain(options.batch_file + ": warning: " + v.warning);
     if (!v.error.empty()) {
       Complain(options.batch_file + ": " + v.error);
     } else if (!WriteVariant(options, v, error)) {

@@ -251,6 +251,23 @@ class Batch(Scratch):
         self.assertIn(message, read(os.path.join(out, "index.html")).decode())
         self.assertIn("report.html", self.names(os.path.join(out, "v03")))
 
+    def test_a_spoiled_spreadsheet_is_told_and_the_class_in_columns_is_not(self):
+        here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "class-files")
+        spoiled = os.path.join(here, "packed-libreoffice-ru.csv")
+        r = run("--batch", spoiled, "--out", self.path("a"))
+        self.assertEqual(r.returncode, 1)
+        lines = r.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 3, lines)
+        self.assertIn(spoiled + ": line 2: neutral R: must not be 0", lines[0])
+        self.assertIn("'0,5' may be a decimal number", lines[0])
+        self.assertIn(spoiled + ": warning: line 3: line: '1,2' may be a decimal number", lines[1])
+        self.assertIn("line 4: line: '1,1'", lines[2])
+        saved = run("--batch", os.path.join(here, "class-libreoffice-ru.csv"), "--out", self.path("b"))
+        typed = run("--batch", os.path.join(here, "class.csv"), "--out", self.path("c"))
+        self.assertEqual((saved.returncode, saved.stderr, typed.returncode), (0, b"", 0))
+        for variant in ("В01", "В02", "В03"):
+            self.assertEqual(read(self.path("b", variant, "tables.json")), read(self.path("c", variant, "tables.json")))
+
     def test_progress_only_on_a_terminal(self):
         variants = self.path("class.csv")
         write_variants(variants, 3, bad_row_at=-1)
