@@ -13,12 +13,14 @@
 
 #include "base/exit_status.h"
 #include "base/text_escape.h"
+#include "report/cli/batch_folder.h"
 #include "report/cli/circuit_input.h"
 #include "report/cli/class_file.h"
 #include "report/cli/csv_records.h"
 #include "report/cli/html_report.h"
 #include "report/cli/output_files.h"
 #include "report/cli/report_run.h"
+#include "report/cli/russian_messages.h"
 #include "report/core/number_text.h"
 #include "report/core/pictures.h"
 #include "report/core/solution.h"
@@ -45,6 +47,7 @@ std::string CheckVariantName(const std::string& name) {
   if (name.size() > 100) return "variant: longer than 100 bytes";
   if (name[0] == '.') return "variant: '" + name + "' begins with '.'";
   if (name == "index.html") return "variant: 'index.html' is the summary's own name";
+  if (name.rfind("key.", 0) == 0) return "variant: '" + name + "' is the name of the class's key";
   for (const unsigned char c : name) {
     if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) {
       return "variant: '" + name + "' holds a character a folder name cannot have";
@@ -85,20 +88,25 @@ void AppendList(std::string& out, const Values& values) {
 std::string CircuitSummary(const Circuit& c) {
   std::string s = "E ";
   s += FloatText(c.emf);
-  s += "; line ";
+  s += "; линия ";
   AppendList(s, c.line);
-  s += "; neutral ";
+  s += "; нейтраль ";
   AppendList(s, c.neutral);
-  s += "; z1 ";
-  AppendList(s, c.z1);
-  s += "; z2 ";
-  AppendList(s, c.z2);
+  for (int b = 0; b < 2; ++b) {
+    const auto& z = b == 0 ? c.z1 : c.z2;
+    s += b == 0 ? "; Z1 " : "; Z2 ";
+    if (IsAbsent(z)) {
+      s += "нет";
+    } else {
+      AppendList(s, z);
+    }
+  }
   return s;
 }
 
 // The files of one variant; false, with `error` naming the file, on the
 // first that cannot be written.
-bool WriteVariant(const Options& options, const Variant& v, std::string& error) {
+bool WriteVariant(const Options& options, Variant& v, std::string& error) {
   const std::string dir = InFolder(options.out_dir, v.name);
   if (!MakeDirectories(dir, error)) return false;
   const Solution s = Solve(v.circuit);
@@ -113,26 +121,52 @@ bool WriteVariant(const Options& options, const Variant& v, std::string& error) 
   // Built once for both the picture files and the report.
   const std::vector<NamedSvg> pictures = Pictures(s, options.beta_rows);
   if (!WritePlots(dir, pictures, options.image_format, options.dpi, false, error)) return false;
+  for (const auto& p : pictures) {
+    v.pictures.push_back(p.name + "." + FileExtension(options.image_format));
+  }
   return WriteFileAtomic(InFolder(dir, "report.html"),
                          HtmlReport(v.circuit, s, options.beta_rows, "Вариант " + v.name, pictures),
                          error);
 }
 
-// One variant's row of the index: its circuit and links to its files, or
-// why it has none.
+// A link from the index into a variant's folder.
+std::string Link(const std::string& folder, const std::string& file, const std::string& text) {
+  return "<a href=\"" + folder + "/" + PercentEncode(file) + "\">" + Escape(text) + "</a>";
+}
+
+// A picture's link text: "U(β)" for the curves, "I, β = 0.5" for a
+// diagram, from the names Pictures() gives them.
+std::string PictureText(const std::string& file) {
+  const std::string name = file.substr(0, file.rfind('.'));
+  const bool voltages = name.find("voltages") != std::string::npos;
+  if (name.rfind("curves-", 0) == 0) return voltages ? "U(β)" : "I(β)";
+  const std::string beta = "-beta-";
+  const size_t at = name.find(beta);
+  return std::string(voltages ? "U" : "I") +
+         ", β = " + (at == std::string::npos ? name : name.substr(at + beta.size()));
+}
+
+// One variant's row of the index: whose it is, its circuit and links to
+// its files, or why it has none.
 std::string IndexRow(const Variant& v) {
   std::string h = "<tr><td>";
   h += Escape(v.name);
+  h += "</td><td>";
+  h += Escape(v.student);
+  h += "</td><td>";
+  h += Escape(v.group);
   h += "</td><td>";
   h += std::to_string(v.line);
   h += "</td>";
   if (!v.error.empty()) {
     h += "<td class=\"error\" colspan=\"2\">";
-    h += Escape(v.error);
+    h += Escape(InRussian(v.error));
     return h + "</td></tr>\n";
   }
   h += "<td>";
   h += Escape(CircuitSummary(v.circuit));
+  if (!v.warning.empty())
+    h += "<br><span class=\"warning\">" + Escape(InRussian(v.warning)) + "</span>";
   h += "</td><td>";
   const std::string folder = PercentEncode(v.name);
   const std::pair<const char*, const char*> links[] = {{"report.html", "отчёт"},
@@ -141,14 +175,10 @@ std::string IndexRow(const Variant& v) {
                                                        {"tables.json", "json"}};
   for (size_t i = 0; i < std::size(links); ++i) {
     if (i > 0) h += " · ";
-    h += "<a href=\"";
-    h += folder;
-    h += '/';
-    h += links[i].first;
-    h += "\">";
-    h += links[i].second;
-    h += "</a>";
+    h += Link(folder, links[i].first, links[i].second);
   }
+  h += "<br>рисунки:";
+  for (const auto& picture : v.pictures) h += " " + Link(folder, picture, PictureText(picture));
   return h + "</td></tr>\n";
 }
 
@@ -156,11 +186,14 @@ std::string IndexPage(const Options& options, const std::vector<Variant>& varian
   std::string h =
       "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta "
       "charset=\"utf-8\">\n<title>Варианты</title>\n"
-      "<style>html { font-family: \"DejaVu Sans\", Arial, sans-serif; font-size: 10pt; }\n"
+      "<style>@page { size: A4; margin: 14mm 15mm 15mm; }\n"
+      "html { font-family: \"DejaVu Sans\", Arial, sans-serif; font-size: 10pt; }\n"
       "table { border-collapse: collapse; } th, td { border: 0.5pt solid #555; padding: 1mm 2.5mm; "
-      "text-align: left; }\ntd.error { color: #a00; }</style>\n</head>\n<body>\n<h1>Варианты: " +
+      "text-align: left; }\ntr { break-inside: avoid; page-break-inside: avoid; }\n"
+      "td.error, .warning { color: #a00; }</style>\n</head>\n<body>\n<h1>Варианты: " +
       Escape(options.batch_file) +
-      "</h1>\n<table>\n<tr><th>Вариант</th><th>Строка</th><th>Схема</th><th>Файлы</th></tr>\n";
+      "</h1>\n<table>\n<tr><th>Вариант</th><th>Студент</th><th>Группа</th><th>Строка</th>"
+      "<th>Схема</th><th>Файлы</th></tr>\n";
   for (const auto& v : variants) h += IndexRow(v);
   return h + "</table>\n</body>\n</html>\n";
 }
@@ -237,7 +270,15 @@ int RunBatch(const Options& options) {
     Complain(options.batch_file + ": " + error);
     return base::kExitUsage;
   }
-  if (!MakeDirectories(options.out_dir, error)) {
+  if (const int status = PrepareBatchFolder(options.out_dir, error); status != base::kExitOk) {
+    Complain(error);
+    return status;
+  }
+  std::vector<std::string> entries = {"index.html"};
+  for (const auto& v : variants) {
+    if (v.error.empty()) entries.push_back(v.name);
+  }
+  if (!WriteBatchManifest(options.out_dir, entries, error)) {
     Complain(error);
     return base::kExitFailure;
   }

@@ -17,6 +17,7 @@ struct Variant {
   Circuit circuit;
   std::string error;  // empty for a good row
   std::string warning;  // a value the row may not mean, told but solved
+  std::vector<std::string> pictures;  // the picture files written into its folder
 };
 
 // The header names the columns: variant, student, group and a column for

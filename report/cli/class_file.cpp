@@ -172,8 +172,8 @@ std::string ClassField(const std::vector<std::string>& fields, int f) {
   return f >= 0 && static_cast<size_t>(f) < fields.size() ? fields[static_cast<size_t>(f)] : "";
 }
 
-bool ReadClassHeader(const std::vector<std::string>& header, char separator,
-                     ClassColumns& columns, std::string& error) {
+bool ReadClassHeader(const std::vector<std::string>& header, char separator, ClassColumns& columns,
+                     std::string& error) {
   columns = ClassColumns{};
   columns.separator = separator;
   columns.packed.fill(-1);
@@ -201,7 +201,8 @@ void ReadClassCircuit(const std::vector<std::string>& fields, const ClassColumns
   if (!ok) return;
   if (CheckCircuit(circuit, packed ? FieldNames::Columns : FieldNames::ValueColumns, e)) {
     for (size_t g = 1; g < suspects.size() && warning.empty(); ++g) {
-      if (!suspects[g].empty()) warning = kPackedColumns[g] + (": " + SpoiledHint(kPackedColumns[g], suspects[g]));
+      if (!suspects[g].empty())
+        warning = kPackedColumns[g] + (": " + SpoiledHint(kPackedColumns[g], suspects[g]));
     }
     return;
   }

@@ -13,8 +13,8 @@ namespace report {
 
 // The thirteen values' columns, in the order a class file has them.
 inline constexpr std::array<const char*, 13> kValueColumns = {
-    "emf",  "line_R", "line_X", "neutral_R", "neutral_X", "z1_R",   "z1_Xc",
-    "z1_XL", "z1_Rint", "z2_R", "z2_Xc",     "z2_XL",     "z2_Rint"};
+    "emf",   "line_R",  "line_X", "neutral_R", "neutral_X", "z1_R",   "z1_Xc",
+    "z1_XL", "z1_Rint", "z2_R",   "z2_Xc",     "z2_XL",     "z2_Rint"};
 
 // Where each column of a class file's header stands: the field's index,
 // -1 for a column left out.
@@ -26,8 +26,8 @@ struct ClassColumns {
 };
 
 // The header row; false with "line 1: ..." when it cannot be used.
-bool ReadClassHeader(const std::vector<std::string>& header, char separator,
-                     ClassColumns& columns, std::string& error);
+bool ReadClassHeader(const std::vector<std::string>& header, char separator, ClassColumns& columns,
+                     std::string& error);
 
 // The circuit of a row with as many fields as the header: `e` tells the
 // first value that cannot be taken. `warning` is set for a packed pair

@@ -8,6 +8,7 @@ import io
 import json
 import os
 import pty
+import re
 import resource
 import signal
 import subprocess
@@ -219,7 +220,7 @@ class Batch(Scratch):
         self.assertEqual(r.stderr.decode(), "threephase-report: " + variants +
                          ": line 9: neutral R: must not be 0; the source and the wires need all five values\n")
         self.assertLess(seconds, 3.0)
-        folders = [n for n in self.names(out) if n != "index.html"]
+        folders = [n for n in self.names(out) if n != "index.html" and not n.startswith(".")]
         self.assertEqual(len(folders), 30)
         expected = sorted(["report.html", "tables.txt", "tables.csv", "tables.json", "curves-voltages.svg",
                            "curves-currents.svg"] + [f"vectors-{q}-beta-{b}.svg" for q in ("voltages", "currents")
@@ -230,26 +231,78 @@ class Batch(Scratch):
         self.assertEqual(read(os.path.join(out, "v02", "tables.txt")),
                          run("--emf", "110", "--line", "2,2", "--neutral", "2,1", "--z1", "11,0,1,0").stdout)
         links = Links()
-        links.feed(read(os.path.join(out, "index.html")).decode())
-        self.assertEqual(len(links.hrefs), 4 * 30)
+        index = read(os.path.join(out, "index.html")).decode()
+        links.feed(index)
+        # The report, three tables and every picture of each variant.
+        self.assertEqual(len(links.hrefs), (4 + 8) * 30)
         from urllib.parse import unquote
         for href in links.hrefs:
             self.assertTrue(os.path.isfile(os.path.join(out, unquote(href))), href)
-        self.assertIn("line 9: neutral R: must not be 0", read(os.path.join(out, "index.html")).decode())
+        self.assertEqual(sorted({os.path.basename(unquote(h)) for h in links.hrefs}), expected)
+        self.assertIn("строка 9: нейтральный провод R: не может быть 0: источнику и проводам нужны все пять "
+                      "значений", index)
+        self.assertIn("@page { size: A4;", index)
+        # A Russian page: no English word outside the file's own names.
+        text = re.sub(r"<[^>]*>|<style>.*?</style>", " ", index, flags=re.S).replace(variants, "")
+        self.assertEqual(re.findall(r"\b(?:line|neutral|must|not|variant|the)\b", text), [])
 
     def test_a_variant_that_cannot_be_written_is_named_and_the_rest_done(self):
         variants = self.path("class.csv")
-        write_variants(variants, 3, bad_row_at=-1)
-        out = self.path("out")
-        os.mkdir(out)
-        open(os.path.join(out, "v02"), "w").close()  # a file where the folder goes
+        with open(variants, "w", encoding="utf-8") as f:
+            f.write("variant,emf,line_R,line_X,neutral_R,neutral_X,z1_R,z1_Xc,z1_XL,z1_Rint\n"
+                    "v01,100,1,1,2,1,10,0,0,0\n" + "я" * 50 + ",100,1,1,2,1,10,0,0,0\nv03,100,1,1,2,1,10,0,0,0\n")
+        # A folder so deep that the long variant's path is too long for the
+        # system, and the short ones' are not.
+        out = self.dir
+        while len(out) < 4000:
+            out = os.path.join(out, "d" * min(200, 4000 - len(out)))
+        os.makedirs(out)
         r = run("--batch", variants, "--out", out)
         self.assertEqual(r.returncode, 1)
-        message = os.path.join(out, "v02") + ": Not a directory"
+        message = os.path.join(out, "я" * 50) + ": File name too long"
         self.assertEqual(r.stderr.decode(), "threephase-report: " + message + "\n")
-        self.assertEqual(self.names(out), ["index.html", "v02", "v03", "вариант 01"])
-        self.assertIn(message, read(os.path.join(out, "index.html")).decode())
-        self.assertIn("report.html", self.names(os.path.join(out, "v03")))
+        self.assertEqual(sorted(n for n in os.listdir(out) if not n.startswith(".")), ["index.html", "v01", "v03"])
+        index = read(os.path.join(out, "index.html")).decode()
+        self.assertIn(os.path.join(out, "я" * 50) + ": слишком длинное имя файла", index)
+        self.assertIn("report.html", os.listdir(os.path.join(out, "v03")))
+
+    def test_a_batch_run_twice_into_one_folder_replaces_the_first(self):
+        first, second = self.path("first.csv"), self.path("second.csv")
+        write_variants(first, 30, bad_row_at=-1)
+        write_variants(second, 1, bad_row_at=-1)
+        out = self.path("out")
+        self.assertEqual(run("--batch", first, "--out", out).returncode, 0)
+        open(os.path.join(out, "v05", ".report.html.AbC123"), "w").close()  # a write cut short
+        open(os.path.join(out, ".index.html.XyZ789"), "w").close()
+        r = run("--batch", second, "--out", out)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertEqual(self.names(out), [".threephase-report-batch", "index.html", "вариант 01"])
+        links = Links()
+        links.feed(read(os.path.join(out, "index.html")).decode())
+        self.assertEqual(len(links.hrefs), 12)
+
+    def test_a_folder_with_other_files_is_refused_and_left_alone(self):
+        variants = self.path("class.csv")
+        write_variants(variants, 2, bad_row_at=-1)
+        cases = {
+            "a file of its own": lambda out: open(os.path.join(out, "notes.txt"), "w").close(),
+            "a file in a variant's folder": lambda out: os.mkdir(os.path.join(out, "v02", "mine")),
+            "a manifest of another kind": lambda out: open(os.path.join(out, ".threephase-report-batch"), "w").write("v02\n"),
+        }
+        for what, spoil in cases.items():
+            with self.subTest(what):
+                out = self.path(what)
+                if what == "a file of its own":
+                    os.mkdir(out)
+                else:
+                    self.assertEqual(run("--batch", variants, "--out", out).returncode, 0)
+                spoil(out)
+                before = sorted(os.walk(out))
+                r = run("--batch", variants, "--out", out)
+                self.assertEqual(r.returncode, 2)
+                self.assertRegex(r.stderr.decode(), r"^threephase-report: " + re.escape(out) +
+                                 r": holds '[^']+', which no batch wrote there; give --out an empty or a new folder")
+                self.assertEqual(sorted(os.walk(out)), before)
 
     def test_a_spoiled_spreadsheet_is_told_and_the_class_in_columns_is_not(self):
         here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "class-files")

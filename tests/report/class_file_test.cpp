@@ -8,6 +8,7 @@
 #include "report/cli/batch.h"
 #include "report/cli/circuit_input.h"
 #include "report/cli/class_file.h"
+#include "report/cli/russian_messages.h"
 
 namespace {
 
@@ -115,6 +116,31 @@ TEST(ClassFile, WrittenInColumnsItReadsBack) {
   EXPECT_EQ(v[0].name, "В07");
   EXPECT_EQ(v[0].student, "Ким, Д.");
   EXPECT_TRUE(SameCircuit(v[0].circuit, row.circuit));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassFile, IndexMessagesAreRussianAndTheUsersTextKept) {
+  struct Case {
+    const char* english;
+    const char* russian;
+  };
+  const Case cases[] = {
+      {"line 3: emf E: 1000 is above 999; values must be from 0 to 999",
+       "строка 3: ЭДС E: 1000 больше 999; значения должны быть от 0 до 999"},
+      {"line 4: variant: 'line 2' is on line 2 already",
+       "строка 4: вариант: 'line 2' уже есть в строке 2"},
+      {"line 5: z1 Rint: an internal resistance needs a non-zero XL",
+       "строка 5: ветвь Z1 Rвн: внутреннее сопротивление требует ненулевого XL"},
+      {"line 6: neutral_X: 'abc' is not a number",
+       "строка 6: нейтральный провод X: 'abc' — не число"},
+      {"line 7: line: expected 2 values R,X, got '1'",
+       "строка 7: линейный провод: ожидалось 2 значения R,X, получено '1'"},
+      {"out/the line/v02: Not a directory", "out/the line/v02: это не папка"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(report::InRussian(c.english), c.russian);
 }
 
 }  // namespace
