@@ -5,9 +5,9 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux python3 python3-pyte librsvg2-bin
-          librsvg2-dev libcairo2-dev fonts-dejavu-core nlohmann-json3-dev chromium poppler-utils
+          librsvg2-dev libcairo2-dev fonts-dejavu-core nlohmann-json3-dev libxlsxwriter-dev chromium poppler-utils
           gzip groff-base man-db bash-completion
-          emscripten chromium-driver python3-selenium python3-pil
+          emscripten chromium-driver python3-selenium python3-pil python3-openpyxl
           clang libclang-rt-dev "$@")
 
 missing=()

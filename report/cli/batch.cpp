@@ -16,6 +16,7 @@
 #include "report/cli/batch_folder.h"
 #include "report/cli/circuit_input.h"
 #include "report/cli/class_file.h"
+#include "report/cli/class_key.h"
 #include "report/cli/csv_records.h"
 #include "report/cli/html_report.h"
 #include "report/cli/output_files.h"
@@ -106,10 +107,9 @@ std::string CircuitSummary(const Circuit& c) {
 
 // The files of one variant; false, with `error` naming the file, on the
 // first that cannot be written.
-bool WriteVariant(const Options& options, Variant& v, std::string& error) {
+bool WriteVariant(const Options& options, const Solution& s, Variant& v, std::string& error) {
   const std::string dir = InFolder(options.out_dir, v.name);
   if (!MakeDirectories(dir, error)) return false;
-  const Solution s = Solve(v.circuit);
   const std::pair<const char*, std::string> tables[] = {
       {"tables.txt", TextTables(s)},
       {"tables.csv", CsvTable(s, options.csv_style)},
@@ -195,7 +195,10 @@ std::string IndexPage(const Options& options, const std::vector<Variant>& varian
       "</h1>\n<table>\n<tr><th>Вариант</th><th>Студент</th><th>Группа</th><th>Строка</th>"
       "<th>Схема</th><th>Файлы</th></tr>\n";
   for (const auto& v : variants) h += IndexRow(v);
-  return h + "</table>\n</body>\n</html>\n";
+  h += "</table>\n<p>Ключ ко всем вариантам (все значения таблиц при каждом β): ";
+  h += "<a href=\"" + std::string(kKeyXlsx) + "\">xlsx</a> · <a href=\"" + kKeyCsv +
+       "\">csv</a> · <a href=\"" + kKeyRuCsv + "\">csv для русской таблицы</a></p>\n";
+  return h + "</body>\n</html>\n";
 }
 
 // ';' when the header has semicolons and no commas, as a spreadsheet that
@@ -274,7 +277,7 @@ int RunBatch(const Options& options) {
     Complain(error);
     return status;
   }
-  std::vector<std::string> entries = {"index.html"};
+  std::vector<std::string> entries = {"index.html", kKeyCsv, kKeyRuCsv, kKeyXlsx};
   for (const auto& v : variants) {
     if (v.error.empty()) entries.push_back(v.name);
   }
@@ -283,6 +286,7 @@ int RunBatch(const Options& options) {
     return base::kExitFailure;
   }
   const bool progress = ::isatty(STDERR_FILENO) == 1;
+  std::vector<KeyVariant> key;
   int failed = 0;
   const size_t total = variants.size();
   for (size_t i = 0; i < total; ++i) {
@@ -290,9 +294,12 @@ int RunBatch(const Options& options) {
     if (!v.warning.empty()) Complain(options.batch_file + ": warning: " + v.warning);
     if (!v.error.empty()) {
       Complain(options.batch_file + ": " + v.error);
-    } else if (!WriteVariant(options, v, error)) {
+    } else if (KeyVariant solved{v.name, v.student, v.group, Solve(v.circuit)};
+               !WriteVariant(options, solved.solution, v, error)) {
       Complain(error);
       v.error = error;
+    } else {
+      key.push_back(std::move(solved));
     }
     failed += !v.error.empty();
     if (progress) {
@@ -300,8 +307,11 @@ int RunBatch(const Options& options) {
                 (v.error.empty() ? "" : ": failed"));
     }
   }
-  if (!WriteFileAtomic(InFolder(options.out_dir, "index.html"), IndexPage(options, variants),
-                       error)) {
+  const std::string out = options.out_dir;
+  if (!WriteFileAtomic(InFolder(out, kKeyCsv), KeyCsv(key, CsvStyle::Rfc4180), error) ||
+      !WriteFileAtomic(InFolder(out, kKeyRuCsv), KeyCsv(key, CsvStyle::Ru), error) ||
+      !WriteKeyXlsx(InFolder(out, kKeyXlsx), key, error) ||
+      !WriteFileAtomic(InFolder(out, "index.html"), IndexPage(options, variants), error)) {
     Complain(error);
     return base::kExitFailure;
   }

@@ -20,10 +20,12 @@ const std::pair<const char*, const char*> kPhrases[] = {
      "не может быть 0: источнику и проводам нужны все пять значений"},
     {"both branches are empty; give R, Xc or XL of at least one",
      "обе ветви пусты; задайте R, Xc или XL хотя бы одной"},
-    {"an internal resistance needs a non-zero XL", "внутреннее сопротивление требует ненулевого XL"},
+    {"an internal resistance needs a non-zero XL",
+     "внутреннее сопротивление требует ненулевого XL"},
     {"the source and the wires are incomplete", "данные источника и проводов неполны"},
     {"empty; every row needs a name for its folder", "пусто; каждой строке нужно имя для её папки"},
-    {" holds a character a folder name cannot have", " содержит символ, недопустимый в имени папки"},
+    {" holds a character a folder name cannot have",
+     " содержит символ, недопустимый в имени папки"},
     {"not UTF-8; save the file as CSV UTF-8", "не UTF-8; сохраните файл как CSV UTF-8"},
     {" is the summary's own name", " — имя самой сводки"},
     {"longer than 100 bytes", "длиннее 100 байт"},
@@ -72,7 +74,8 @@ const std::pair<const char*, const char*> kFields[] = {
 std::string Translate(std::string text) {
   for (const auto& [english, russian] : kPhrases) {
     const std::string from = english;
-    for (size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), russian);
+    for (size_t at; (at = text.find(from)) != std::string::npos;)
+      text.replace(at, from.size(), russian);
   }
   for (const auto& [pattern, russian] : kFields) {
     text = std::regex_replace(text, std::regex(pattern), russian);

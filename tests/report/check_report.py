@@ -31,6 +31,11 @@ def read(path):
         return f.read()
 
 
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def run(*args, **kw):
     return programs.run([REPORT, *args], timeout=120, **kw)
 
@@ -220,7 +225,7 @@ class Batch(Scratch):
         self.assertEqual(r.stderr.decode(), "threephase-report: " + variants +
                          ": line 9: neutral R: must not be 0; the source and the wires need all five values\n")
         self.assertLess(seconds, 3.0)
-        folders = [n for n in self.names(out) if n != "index.html" and not n.startswith(".")]
+        folders = [n for n in self.names(out) if os.path.isdir(os.path.join(out, n))]
         self.assertEqual(len(folders), 30)
         expected = sorted(["report.html", "tables.txt", "tables.csv", "tables.json", "curves-voltages.svg",
                            "curves-currents.svg"] + [f"vectors-{q}-beta-{b}.svg" for q in ("voltages", "currents")
@@ -234,11 +239,11 @@ class Batch(Scratch):
         index = read(os.path.join(out, "index.html")).decode()
         links.feed(index)
         # The report, three tables and every picture of each variant.
-        self.assertEqual(len(links.hrefs), (4 + 8) * 30)
+        self.assertEqual(len(links.hrefs), (4 + 8) * 30 + 3)
         from urllib.parse import unquote
         for href in links.hrefs:
             self.assertTrue(os.path.isfile(os.path.join(out, unquote(href))), href)
-        self.assertEqual(sorted({os.path.basename(unquote(h)) for h in links.hrefs}), expected)
+        self.assertEqual(sorted({os.path.basename(unquote(h)) for h in links.hrefs if "/" in h}), expected)
         self.assertIn("строка 9: нейтральный провод R: не может быть 0: источнику и проводам нужны все пять "
                       "значений", index)
         self.assertIn("@page { size: A4;", index)
@@ -261,10 +266,50 @@ class Batch(Scratch):
         self.assertEqual(r.returncode, 1)
         message = os.path.join(out, "я" * 50) + ": File name too long"
         self.assertEqual(r.stderr.decode(), "threephase-report: " + message + "\n")
-        self.assertEqual(sorted(n for n in os.listdir(out) if not n.startswith(".")), ["index.html", "v01", "v03"])
+        self.assertEqual(sorted(n for n in os.listdir(out) if not n.startswith(".")), ["index.html", "key.csv", "key.ru.csv", "key.xlsx", "v01", "v03"])
         index = read(os.path.join(out, "index.html")).decode()
         self.assertIn(os.path.join(out, "я" * 50) + ": слишком длинное имя файла", index)
         self.assertIn("report.html", os.listdir(os.path.join(out, "v03")))
+
+    def test_the_key_is_each_variants_own_tables_field_for_field(self):
+        import openpyxl
+        variants = self.path("class.csv")
+        write_variants(variants, 6, bad_row_at=2)
+        out = self.path("out")
+        self.assertEqual(run("--batch", variants, "--out", out).returncode, 1)
+        names = ["вариант 01", "v02", "v03", "v04", "v05", "вариант 06"]
+        # Each variant's tables.txt, page by page: 12 rows of beta and four values.
+        own = {}
+        for name in names:
+            pages = read(os.path.join(out, name, "tables.txt")).decode().split("\n\n")
+            own[name] = [[line.split() for line in page.strip("\n").split("\n")[2:]] for page in pages]
+            self.assertEqual([len(p) for p in own[name]], [12] * 4)
+        for key_file, sep, comma in (("key.csv", ",", "."), ("key.ru.csv", ";", ",")):
+            with self.subTest(key_file):
+                text = read(os.path.join(out, key_file)).decode("utf-8-sig")
+                rows = list(csv.reader(io.StringIO(text, newline=""), delimiter=sep))
+                self.assertEqual(len(rows), 1 + 12 * len(names), "the refused row has no place in the key")
+                for i, row in enumerate(rows[1:]):
+                    name, k = names[i // 12], i % 12
+                    self.assertEqual(row[0], name)
+                    self.assertEqual(len(row), 4 + 16)
+                    want = [own[name][0][k][0]] + [v for p in range(4) for v in own[name][p][k][1:]]
+                    self.assertEqual(row[3:], [v.replace(".", comma) for v in want], (name, k))
+        book = openpyxl.load_workbook(os.path.join(out, "key.xlsx"))
+        self.assertEqual(book.sheetnames[:4], ["Фаза A", "Фаза B", "Фаза C", "Нейтраль"])
+        for p, title in enumerate(book.sheetnames[:4]):
+            sheet = list(book[title].iter_rows(values_only=True))
+            self.assertEqual(sheet[0][:4], ("Вариант", "Студент", "Группа", "β"))
+            self.assertEqual(len(sheet), 1 + 12 * len(names))
+            for i, row in enumerate(sheet[1:]):
+                name, k = names[i // 12], i % 12
+                self.assertEqual(row[0], name)
+                for cell, shown in zip(row[3:8], own[name][p][k]):
+                    self.assertIsInstance(cell, (int, float))
+                    self.assertAlmostEqual(cell, float(shown), places=9)
+        index = read(os.path.join(out, "index.html")).decode()
+        for key_file in ("key.csv", "key.ru.csv", "key.xlsx"):
+            self.assertIn(f'href="{key_file}"', index)
 
     def test_a_batch_run_twice_into_one_folder_replaces_the_first(self):
         first, second = self.path("first.csv"), self.path("second.csv")
@@ -276,10 +321,11 @@ class Batch(Scratch):
         open(os.path.join(out, ".index.html.XyZ789"), "w").close()
         r = run("--batch", second, "--out", out)
         self.assertEqual((r.returncode, r.stderr), (0, b""))
-        self.assertEqual(self.names(out), [".threephase-report-batch", "index.html", "вариант 01"])
+        self.assertEqual(self.names(out), [".threephase-report-batch", "index.html", "key.csv", "key.ru.csv",
+                                           "key.xlsx", "вариант 01"])
         links = Links()
         links.feed(read(os.path.join(out, "index.html")).decode())
-        self.assertEqual(len(links.hrefs), 12)
+        self.assertEqual(len(links.hrefs), 12 + 3)
 
     def test_a_folder_with_other_files_is_refused_and_left_alone(self):
         variants = self.path("class.csv")
@@ -287,7 +333,7 @@ class Batch(Scratch):
         cases = {
             "a file of its own": lambda out: open(os.path.join(out, "notes.txt"), "w").close(),
             "a file in a variant's folder": lambda out: os.mkdir(os.path.join(out, "v02", "mine")),
-            "a manifest of another kind": lambda out: open(os.path.join(out, ".threephase-report-batch"), "w").write("v02\n"),
+            "a manifest of another kind": lambda out: write(os.path.join(out, ".threephase-report-batch"), b"v02\n"),
         }
         for what, spoil in cases.items():
             with self.subTest(what):
