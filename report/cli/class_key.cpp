@@ -7,8 +7,8 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "model/result_pages.h"
@@ -34,9 +34,9 @@ double ShownNumber(std::string_view text) {
 // The key's column names: ASCII ones as tables.csv has them, or the
 // pages' own for `ru`.
 std::vector<std::string> KeyHeads(bool ru) {
-  std::vector<std::string> heads = ru ? std::vector<std::string>{"Вариант", "Студент", "Группа", "β"}
-                                      : std::vector<std::string>{"variant", "student", "group",
-                                                                 "beta"};
+  std::vector<std::string> heads =
+      ru ? std::vector<std::string>{"Вариант", "Студент", "Группа", "β"}
+         : std::vector<std::string>{"variant", "student", "group", "beta"};
   for (int page = 0; page < kPageCount; ++page) {
     const model::ResultPage& p = model::RESULT_PAGES[static_cast<size_t>(page)];
     const std::string u(p.voltage), i(p.current);
@@ -60,6 +60,13 @@ std::string CsvField(const std::string& s, char separator) {
 std::string NumberFormat(std::string_view mask) {
   const size_t point = mask.find('.');
   return point == std::string_view::npos ? "0" : "0." + std::string(mask.size() - point - 1, '0');
+}
+
+// A row's first three cells: whose variant it is.
+void WriteWhose(lxw_worksheet* sheet, lxw_row_t row, const KeyVariant& v) {
+  worksheet_write_string(sheet, row, 0, v.name.c_str(), nullptr);
+  worksheet_write_string(sheet, row, 1, v.student.c_str(), nullptr);
+  worksheet_write_string(sheet, row, 2, v.group.c_str(), nullptr);
 }
 
 }  // namespace
@@ -126,8 +133,7 @@ bool WriteKeyXlsx(const std::string& path, const std::vector<KeyVariant>& varian
     std::array<lxw_format*, 5> formats{};
     for (size_t c = 0; c < formats.size(); ++c) {
       formats[c] = workbook_add_format(book);
-      format_set_num_format(formats[c],
-                            NumberFormat(c == 1 ? p.voltage_mask : masks[c]).c_str());
+      format_set_num_format(formats[c], NumberFormat(c == 1 ? p.voltage_mask : masks[c]).c_str());
     }
     const auto heads = PageHeads(page);
     const char* names[] = {"Вариант", "Студент", "Группа"};
@@ -139,13 +145,32 @@ bool WriteKeyXlsx(const std::string& path, const std::vector<KeyVariant>& varian
     lxw_row_t row = 1;
     for (const auto& v : variants) {
       for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k, ++row) {
-        worksheet_write_string(sheet, row, 0, v.name.c_str(), nullptr);
-        worksheet_write_string(sheet, row, 1, v.student.c_str(), nullptr);
-        worksheet_write_string(sheet, row, 2, v.group.c_str(), nullptr);
+        WriteWhose(sheet, row, v);
         const auto cells = PageRow(v.solution, page, k);
         for (size_t c = 0; c < cells.size(); ++c) {
           worksheet_write_number(sheet, row, static_cast<lxw_col_t>(3 + c), ShownNumber(cells[c]),
                                  formats[c]);
+        }
+      }
+    }
+  }
+  // The values behind the shown ones: an angle the screen sets to 0 near
+  // the real axis is here as computed.
+  lxw_worksheet* exact = workbook_add_worksheet(book, kExactSheet);
+  const auto heads = KeyHeads(true);
+  for (size_t c = 0; c < heads.size(); ++c) {
+    worksheet_write_string(exact, 0, static_cast<lxw_col_t>(c), heads[c].c_str(), head);
+  }
+  worksheet_freeze_panes(exact, 1, 0);
+  lxw_row_t row = 1;
+  for (const auto& v : variants) {
+    for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k, ++row) {
+      WriteWhose(exact, row, v);
+      lxw_col_t col = 3;
+      worksheet_write_number(exact, row, col++, ExactField(v.solution, 0, k, 0), nullptr);
+      for (int page = 0; page < kPageCount; ++page) {
+        for (int f = 1; f <= 4; ++f) {
+          worksheet_write_number(exact, row, col++, ExactField(v.solution, page, k, f), nullptr);
         }
       }
     }

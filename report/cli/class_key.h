@@ -28,8 +28,10 @@ inline constexpr const char* kKeyXlsx = "key.xlsx";
 std::string KeyCsv(const std::vector<KeyVariant>& variants, CsvStyle style);
 
 // The same in a workbook, a sheet per page with the numbers as numbers in
-// the screen's decimals, written whole or not at all; false with `error`
-// naming the file.
+// the screen's decimals, and a last sheet, kExactSheet, of the values
+// unrounded, every angle as computed; written whole or not at all, false
+// with `error` naming the file.
+inline constexpr const char* kExactSheet = "Точные значения";
 bool WriteKeyXlsx(const std::string& path, const std::vector<KeyVariant>& variants,
                   std::string& error);
 

@@ -129,8 +129,10 @@ std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<in
   h += InputTable(c) + ImpedanceTable(c, s);
   h += "<div class=\"pages\">\n" + PageTable(s, 0) + PageTable(s, 1) + "</div>\n</section>\n";
   h += "<section class=\"tables\">\n<div class=\"pages\">\n" + PageTable(s, 2) + PageTable(s, 3) +
-       "</div>\n<p>Углы ψ отсчитываются от ЭДС фазы A; угол вектора короче 0,01 показан как "
-       "0.</p>\n</section>\n";
+       "</div>\n<p>Углы ψ отсчитываются от ЭДС фазы A. Как на экране, угол показан равным 0, "
+       "если обе составляющие вектора по модулю меньше 0,01, а также если вектор отстоит от "
+       "положительного направления вещественной оси меньше чем на 0,573° (|Im/Re| < 0,01); "
+       "точные модули и углы даёт вывод в формате JSON.</p>\n</section>\n";
   h += "<section class=\"curves\">\n<h2>Зависимости от коэффициента загрузки β</h2>\n";
   h += figure(0, "curve");
   h += figure(1, "curve");

@@ -1,6 +1,7 @@
 #include "report/core/tables.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "model/circuit_data.h"
 #include "model/format_mask.h"
@@ -47,6 +48,8 @@ std::array<MaskedValue, 5> PageFields(const Solution& s, int page, int k) {
            {s.I[q + 1][k], model::ANGLE_MASK}}};
 }
 
+std::string Trim(const std::string& text) { return text.substr(text.find_first_not_of(' ')); }
+
 size_t Chars(const std::string& text) {
   size_t n = 0;
   for (unsigned char ch : text) n += (ch & 0xC0) != 0x80;
@@ -54,6 +57,15 @@ size_t Chars(const std::string& text) {
 }
 
 }  // namespace
+
+double ExactField(const Solution& s, int page, int k, int field) {
+  const PhasorRow& row = s.rows[static_cast<size_t>(k - 1)];
+  if (field == 0) return row.beta;
+  const Phasor voltages[] = {row.UA, row.UB, row.UC, row.UnN};
+  const Phasor currents[] = {row.IA, row.IB, row.IC, row.IN};
+  const Phasor z = field <= 2 ? voltages[page] : currents[page];
+  return field % 2 == 1 ? std::abs(z) : std::arg(z) * 180 / std::numbers::pi;
+}
 
 std::array<std::string, 5> PageRow(const Solution& s, int page, int k) {
   std::array<std::string, 5> cells;
@@ -151,6 +163,30 @@ std::string CsvTable(const Solution& s, CsvStyle style) {
   return out;
 }
 
+namespace {
+
+// A row's values as the screen shows them, and unrounded, under the names
+// of the row's own fields.
+std::string JsonShownAndExact(const Solution& s, int k) {
+  std::string shown = ", \"shown\": {\"beta\": \"" + Trim(PageRow(s, 0, k)[0]) + "\"";
+  std::string exact = ", \"exact\": {\"beta\": " + Json(ExactField(s, 0, k, 0));
+  for (const bool currents : {false, true}) {
+    for (int page = 0; page < kPageCount; ++page) {
+      const int q = model::RESULT_PAGES[static_cast<size_t>(page)].quantity;
+      const auto cells = PageRow(s, page, k);
+      for (int f = 0; f < 2; ++f) {
+        const int field = (currents ? 3 : 1) + f;
+        const std::string name = (currents ? kINames : kUNames)[q + f];
+        shown += ", \"" + name + "\": \"" + Trim(cells[static_cast<size_t>(field)]) + "\"";
+        exact += ", \"" + name + "\": " + Json(ExactField(s, page, k, field));
+      }
+    }
+  }
+  return shown + "}" + exact + "}";
+}
+
+}  // namespace
+
 std::string JsonReport(const Circuit& circuit, const Solution& s) {
   std::string j = "{\n  \"inputs\": {\n";
   j += "    \"emf_V\": " + FloatText(circuit.emf) + ",\n";
@@ -179,6 +215,7 @@ std::string JsonReport(const Circuit& circuit, const Solution& s) {
       j += std::string(", \"") + kUNames[q] + "\": " + FloatText(s.U[q][k]);
     for (int q = 1; q <= 8; ++q)
       j += std::string(", \"") + kINames[q] + "\": " + FloatText(s.I[q][k]);
+    j += JsonShownAndExact(s, k);
     j += "}";
     j += k < model::LOAD_FACTOR_COUNT ? ",\n" : "\n";
   }

@@ -22,6 +22,10 @@ inline constexpr int kPageCount = static_cast<int>(model::RESULT_PAGES.size());
 std::string PageTitle(int page);
 std::array<std::string, 5> PageHeads(int page);
 std::array<std::string, 5> PageRow(const Solution& s, int page, int k);
+// The value behind field f of that row, neither rounded to the screen's
+// decimals nor an angle set to 0 near the real axis: the load factor, the
+// voltage's magnitude and angle (degrees from EA), the current's.
+double ExactField(const Solution& s, int page, int k, int field);
 
 std::string TextTables(const Solution& s);
 std::string CsvTable(const Solution& s, CsvStyle style = CsvStyle::Rfc4180);

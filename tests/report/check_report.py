@@ -6,6 +6,7 @@ batch of variants."""
 import csv
 import io
 import json
+import math
 import os
 import pty
 import re
@@ -23,6 +24,9 @@ from testkit import programs
 REPORT = sys.argv.pop(1) if len(sys.argv) > 1 else programs.REPORT
 
 CIRCUIT = programs.WORKED_EXAMPLE
+# A circuit whose neutral current lies within the 0.57 degrees of the real
+# axis that the screen shows as 0.
+SNAPPED = ["--emf", "100", "--line", "1,0.01", "--neutral", "1,0.01", "--z1", "10,0,0,0"]
 OTHER = ["--emf", "220", "--line", "0.5,2", "--neutral", "3,0.4", "--z1", "20,10,30,2", "--z2", "0,40,0,0"]
 
 
@@ -173,6 +177,29 @@ class Formats(Scratch):
         self.assertEqual(bad.stderr.decode(), "threephase-report: " + self.path("bad.json") +
                          ": inputs.line_ohm.X: 1e-50 is below 0.001, the smallest non-zero value\n")
 
+    def test_json_gives_the_shown_text_and_the_exact_value_beside_each_field(self):
+        old_fields = ["beta", "ZA_ohm"] + [f"{q}_{u}" for q in ("UA", "UB", "UC", "UnN") for u in ("V", "deg")] + \
+                     [f"{q}_{u}" for q in ("IA", "IB", "IC", "IN") for u in ("A", "deg")]
+        rows = json.loads(run(*SNAPPED, "--format", "json").stdout)["rows"]
+        text = run(*SNAPPED).stdout.decode().split("\n\n")
+        neutral = [line.split() for line in text[3].splitlines()[2:]]
+        for k, row in enumerate(rows):
+            self.assertEqual(list(row)[:len(old_fields)], old_fields, "the fields that were there stay, in order")
+            self.assertEqual(list(row)[len(old_fields):], ["shown", "exact"])
+            self.assertEqual(list(row["shown"]), [f for f in old_fields if f != "ZA_ohm"])
+            self.assertEqual(list(row["exact"]), list(row["shown"]))
+            self.assertEqual([row["shown"][f] for f in ("beta", "UnN_V", "UnN_deg", "IN_A", "IN_deg")], neutral[k])
+            for name, exact in row["exact"].items():
+                shown = float(row["shown"][name])
+                if name.endswith("_deg") and shown == 0:
+                    continue
+                self.assertLessEqual(abs(exact - shown), 0.0005 if name.endswith("_deg") else 0.05, (k, name))
+        # Within about 0.57 degrees of the real axis the screen shows 0; the
+        # exact angle is what a student works out by hand.
+        self.assertEqual(rows[9]["shown"]["IN_deg"], "0.000")
+        self.assertAlmostEqual(rows[9]["exact"]["IN_deg"], -0.452, places=3)
+        self.assertEqual(rows[9]["IN_deg"], 0)
+
     def test_pictures_as_png_and_pdf(self):
         for fmt, magic in (("png", b"\x89PNG\r\n\x1a\n"), ("pdf", b"%PDF-")):
             with self.subTest(fmt=fmt):
@@ -307,6 +334,19 @@ class Batch(Scratch):
                 for cell, shown in zip(row[3:8], own[name][p][k]):
                     self.assertIsInstance(cell, (int, float))
                     self.assertAlmostEqual(cell, float(shown), places=9)
+        # The last sheet: each variant's exact values, as its tables.json has them.
+        self.assertEqual(book.sheetnames[4:], ["Точные значения"])
+        exact = list(book["Точные значения"].iter_rows(values_only=True))
+        self.assertEqual(exact[0][:6], ("Вариант", "Студент", "Группа", "β", "UA, В", "ψ UA, °"))
+        order = ["beta"] + [f"{q}_{u}" for p in ("A", "B", "C", "N") for q, u in (
+            ("UnN" if p == "N" else "U" + p, "V"), ("UnN" if p == "N" else "U" + p, "deg"),
+            ("I" + p, "A"), ("I" + p, "deg"))]
+        for i, row in enumerate(exact[1:]):
+            name, k = names[i // 12], i % 12
+            want = json.loads(read(os.path.join(out, name, "tables.json")))["rows"][k]["exact"]
+            # A workbook keeps 15 significant digits.
+            for got, f in zip(row[3:], order, strict=True):
+                self.assertTrue(math.isclose(got, want[f], rel_tol=1e-14, abs_tol=1e-300), (name, k, f, got))
         index = read(os.path.join(out, "index.html")).decode()
         for key_file in ("key.csv", "key.ru.csv", "key.xlsx"):
             self.assertIn(f'href="{key_file}"', index)

@@ -290,7 +290,8 @@ TEST(Report, EveryJsonFieldIsTheProgramsOwnNumber) {
         EXPECT_EQ(row.at(i_names[q]).get<float>(), circuit.IResult[q][k])
             << c << " row " << k << " " << i_names[q];
       }
-      EXPECT_EQ(row.size(), 18u) << "beta, ZA and the sixteen quantities";
+      EXPECT_EQ(row.size(), 20u)
+          << "beta, ZA, the sixteen quantities, their texts and exact values";
     }
   }
 }
