@@ -29,8 +29,8 @@ _threephase_report() {
     --batch)
       _filedir csv
       return ;;
-    # Numbers: nothing sensible to offer.
-    --emf | --line | --neutral | --z1 | --z2 | --dpi)
+    # Numbers and names: nothing sensible to offer.
+    --emf | --line | --neutral | --z1 | --z2 | --dpi | --student | --group | --variant)
       return ;;
   esac
   $split && return
@@ -38,7 +38,7 @@ _threephase_report() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--emf --line --neutral --z1 --z2 --input --format
       --csv-style --plots --image-format --dpi --report --beta --batch --out
-      --help --version' -- "$cur"))
+      --student --group --variant --help --version' -- "$cur"))
   fi
 } &&
   complete -F _threephase_report threephase-report

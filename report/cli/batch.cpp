@@ -125,7 +125,8 @@ bool WriteVariant(const Options& options, const Solution& s, Variant& v, std::st
     v.pictures.push_back(p.name + "." + FileExtension(options.image_format));
   }
   return WriteFileAtomic(InFolder(dir, "report.html"),
-                         HtmlReport(v.circuit, s, options.beta_rows, "Вариант " + v.name, pictures),
+                         HtmlReport(v.circuit, s, options.beta_rows, "Вариант " + v.name, pictures,
+                                    {v.student, v.group, ""}),
                          error);
 }
 

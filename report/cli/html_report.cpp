@@ -23,6 +23,7 @@ th, td { border: 0.5pt solid #555; padding: 0.5mm 2.5mm; }
 td { text-align: right; font-variant-numeric: tabular-nums; white-space: pre; }
 th { background: #eee; font-weight: normal; }
 td.name { text-align: left; }
+table.whose th, table.whose td { text-align: left; white-space: normal; }
 .pages { display: flex; flex-wrap: wrap; gap: 0 6mm; }
 figure { margin: 0 0 4mm; break-inside: avoid; page-break-inside: avoid; }
 figure svg { display: block; width: 100%; height: auto; }
@@ -118,14 +119,43 @@ std::string InlineSvg(const std::string& svg, const std::string& id_prefix) {
   return body;
 }
 
+namespace {
+
+// "Вариант 7 · Иванов И. И. · ЭЛ-21", the parts that are given.
+std::string WhoseName(const Whose& whose) {
+  std::string name;
+  for (const auto& part :
+       {whose.variant.empty() ? "" : "Вариант " + whose.variant, whose.student, whose.group}) {
+    if (part.empty()) continue;
+    if (!name.empty()) name += " · ";
+    name += part;
+  }
+  return name;
+}
+
+std::string TitleBlock(const Whose& whose) {
+  std::string t;
+  const std::pair<const char*, const std::string*> parts[] = {
+      {"Студент", &whose.student}, {"Группа", &whose.group}, {"Вариант", &whose.variant}};
+  for (const auto& [label, value] : parts) {
+    if (!value->empty()) t += "<th>" + std::string(label) + "</th><td>" + Escape(*value) + "</td>";
+  }
+  return t.empty() ? "" : "<table class=\"whose\"><tr>" + t + "</tr></table>\n";
+}
+
+}  // namespace
+
 std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<int>& beta_rows,
-                       const std::string& title, const std::vector<NamedSvg>& pictures) {
+                       const std::string& title, const std::vector<NamedSvg>& pictures,
+                       const Whose& whose) {
   auto figure = [&pictures](size_t i, const char* css_class) {
     return Figure(pictures[i].svg, pictures[i].name, css_class);
   };
   std::string h = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n";
-  h += "<title>" + Escape(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-  h += "<section class=\"circuit\">\n<h1>" + Escape(title) + "</h1>\n";
+  const std::string name = WhoseName(whose);
+  h += "<title>" + Escape(name.empty() ? title : name + " — " + title) + "</title>\n<style>" +
+       kStyle + "</style>\n</head>\n<body>\n";
+  h += "<section class=\"circuit\">\n" + TitleBlock(whose) + "<h1>" + Escape(title) + "</h1>\n";
   h += InputTable(c) + ImpedanceTable(c, s);
   h += "<div class=\"pages\">\n" + PageTable(s, 0) + PageTable(s, 1) + "</div>\n</section>\n";
   h += "<section class=\"tables\">\n<div class=\"pages\">\n" + PageTable(s, 2) + PageTable(s, 3) +

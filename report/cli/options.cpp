@@ -7,6 +7,7 @@
 #include <charconv>
 #include <iterator>
 
+#include "base/text_escape.h"
 #include "model/circuit_data.h"
 #include "model/circuit_rules.h"
 #include "report/core/number_text.h"
@@ -31,6 +32,9 @@ enum class Opt {
   Beta,
   Batch,
   Out,
+  Student,
+  Group,
+  Variant,
   Help,
   Version,
 };
@@ -93,6 +97,25 @@ bool Named(const char* option, const char* what, const std::string& value, std::
   out = value;
   if (value.empty()) error.message = std::string(option) + ": " + what + " is needed";
   return !value.empty();
+}
+
+// A name for the report's title block: printable UTF-8 of a line's length.
+bool Whose(const char* option, const std::string& value, std::string& out, ParseError& error) {
+  out = value;
+  std::string_view rest = value;
+  bool printable = !value.empty() && value.size() <= 200;
+  while (printable && !rest.empty()) {
+    const auto c = static_cast<unsigned char>(rest[0]);
+    const size_t len = c < 0x80 ? (c >= 0x20 && c != 0x7F) : platform::Utf8Length(rest);
+    // U+0080..U+009F are control characters too.
+    printable = len > 0 && !(len == 2 && c == 0xC2 && static_cast<unsigned char>(rest[1]) < 0xA0);
+    rest.remove_prefix(printable ? len : 0);
+  }
+  if (!printable) {
+    error.message = std::string(option) + ": '" + value +
+                    "' is not a name of 1 to 200 bytes of printable UTF-8";
+  }
+  return printable;
 }
 
 using Handler = bool (*)(Parsing&, const std::string& value, ParseError&);
@@ -183,6 +206,18 @@ constexpr OptionEntry kOptions[] = {
     {Opt::Out, "out", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
        return Named("--out", "a directory", v, p.options.out_dir, e);
+     }},
+    {Opt::Student, "student", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Whose("--student", v, p.options.student, e);
+     }},
+    {Opt::Group, "group", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Whose("--group", v, p.options.group, e);
+     }},
+    {Opt::Variant, "variant", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Whose("--variant", v, p.options.variant, e);
      }},
     {Opt::Help, "help", false,
      [](Parsing& p, const std::string&, ParseError&) { return p.options.help = true; }},
@@ -309,7 +344,8 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
     conflicts.push_back({c, Opt::Batch});
     conflicts.push_back({c, Opt::Input});
   }
-  for (const Opt c : {Opt::Input, Opt::Plots, Opt::Report, Opt::Format}) {
+  for (const Opt c :
+       {Opt::Input, Opt::Plots, Opt::Report, Opt::Format, Opt::Student, Opt::Group, Opt::Variant}) {
     conflicts.push_back({c, Opt::Batch});
   }
   for (const auto& [option, with] : conflicts) {
@@ -332,6 +368,8 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
       {has(Opt::Dpi) && p.options.image_format != ImageFormat::Png,
        "--dpi: only for --image-format png"},
       {has(Opt::CsvStyle) && !csv, "--csv-style: only for --format csv or --batch"},
+      {(has(Opt::Student) || has(Opt::Group) || has(Opt::Variant)) && !has(Opt::Report),
+       "--student, --group, --variant: they head the report; add --report FILE"},
   };
   for (const auto& [refused, message] : needs) {
     if (refused) {
@@ -410,7 +448,10 @@ std::string UsageText() {
          "                     z1_XL, z1_Rint, z2_R ... z2_Rint (or the packed line,\n"
          "                     neutral, z1, z2, the values as the options take them)\n"
          "  --out DIR          for --batch: a folder per variant with its tables,\n"
-         "                     pictures and report, and DIR/index.html linking them\n"
+         "                     pictures and report, DIR/index.html linking them, and\n"
+         "                     the key for the class, DIR/key.csv, key.ru.csv, key.xlsx\n"
+         "  --student NAME, --group NAME, --variant NAME\n"
+         "                     whose report it is: its title block and its name\n"
          "  -h, --help, --version\n"
          "\n"
          "Every value is 0 or lies from " +

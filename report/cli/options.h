@@ -26,6 +26,7 @@ struct Options {
   std::vector<int> beta_rows;  // load-factor indices 1..12 for the vector diagrams
   std::string batch_file;  // one circuit per row
   std::string out_dir;
+  std::string student, group, variant;  // whose report it is
   bool help = false;
   bool version = false;
 };

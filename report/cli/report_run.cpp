@@ -62,7 +62,9 @@ int RunOne(const Options& options) {
   if (!options.report_file.empty()) {
     const std::string title = "Трёхфазная цепь с несимметричной нагрузкой фазы A";
     if (!WriteFileAtomic(options.report_file,
-                         HtmlReport(circuit, s, options.beta_rows, title, pictures), error)) {
+                         HtmlReport(circuit, s, options.beta_rows, title, pictures,
+                                    {options.student, options.group, options.variant}),
+                         error)) {
       Complain(error);
       return base::kExitFailure;
     }

@@ -406,6 +406,11 @@ class Batch(Scratch):
         self.assertEqual((saved.returncode, saved.stderr, typed.returncode), (0, b"", 0))
         for variant in ("В01", "В02", "В03"):
             self.assertEqual(read(self.path("b", variant, "tables.json")), read(self.path("c", variant, "tables.json")))
+        # The class file's student and group head each report and stand in the index.
+        report = read(self.path("c", "В02", "report.html")).decode()
+        self.assertIn("<title>Петрова, А. · ЭЛ-21 — Вариант В02</title>", report)
+        self.assertIn("<th>Студент</th><td>Петрова, А.</td><th>Группа</th><td>ЭЛ-21</td>", report)
+        self.assertIn("<td>В02</td><td>Петрова, А.</td><td>ЭЛ-21</td>", read(self.path("c", "index.html")).decode())
 
     def test_progress_only_on_a_terminal(self):
         variants = self.path("class.csv")

@@ -204,6 +204,16 @@ TEST(HtmlReport, SelfContainedWithEveryTableAndPictureOnce) {
   const std::string html =
       report::HtmlReport(c, s, beta_rows, "Вариант <7> & Co", report::Pictures(s, beta_rows));
   EXPECT_NE(html.find("<title>Вариант &lt;7&gt; &amp; Co</title>"), std::string::npos);
+  EXPECT_EQ(html.find("class=\"whose\""), std::string::npos) << "no title block for nobody";
+  // Whose it is heads the first page and names the document.
+  const std::string named = report::HtmlReport(
+      c, s, beta_rows, "Цепь", report::Pictures(s, beta_rows), {"Иванов <И.>", "ЭЛ-21", "7 & 8"});
+  EXPECT_NE(named.find("<title>Вариант 7 &amp; 8 · Иванов &lt;И.&gt; · ЭЛ-21 — Цепь</title>"),
+            std::string::npos);
+  EXPECT_NE(named.find("<table class=\"whose\"><tr><th>Студент</th><td>Иванов &lt;И.&gt;</td>"
+                       "<th>Группа</th><td>ЭЛ-21</td><th>Вариант</th><td>7 &amp; 8</td></tr>"
+                       "</table>\n<h1>Цепь</h1>"),
+            std::string::npos);
   // Nothing to fetch: the only addresses are XML namespaces, which name
   // and load nothing.
   const std::regex address(R"((https?|ftp)://[^"]*)");
