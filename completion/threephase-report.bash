@@ -20,6 +20,9 @@ _threephase_report() {
     --plots | --out)
       _filedir -d
       return ;;
+    --check)
+      _filedir
+      return ;;
     --report)
       _filedir html
       return ;;
@@ -38,7 +41,7 @@ _threephase_report() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--emf --line --neutral --z1 --z2 --input --format
       --csv-style --plots --image-format --dpi --report --beta --batch --out
-      --student --group --variant --help --version' -- "$cur"))
+      --student --group --variant --check --template --help --version' -- "$cur"))
   fi
 } &&
   complete -F _threephase_report threephase-report

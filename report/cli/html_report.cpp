@@ -133,6 +133,8 @@ std::string WhoseName(const Whose& whose) {
   return name;
 }
 
+}  // namespace
+
 std::string TitleBlock(const Whose& whose) {
   std::string t;
   const std::pair<const char*, const std::string*> parts[] = {
@@ -142,8 +144,6 @@ std::string TitleBlock(const Whose& whose) {
   }
   return t.empty() ? "" : "<table class=\"whose\"><tr>" + t + "</tr></table>\n";
 }
-
-}  // namespace
 
 std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<int>& beta_rows,
                        const std::string& title, const std::vector<NamedSvg>& pictures,

@@ -17,6 +17,9 @@ struct Whose {
   std::string student, group, variant;
 };
 
+// The table of whose it is that heads a page, "" for nobody.
+std::string TitleBlock(const Whose& whose);
+
 // `beta_rows` are the load-factor indices whose diagrams it shows, and
 // `pictures` what Pictures(s, beta_rows) built for them; `title` names the
 // variant or the run. Pictures are inline SVG, nothing is fetched, and the

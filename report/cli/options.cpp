@@ -35,6 +35,8 @@ enum class Opt {
   Student,
   Group,
   Variant,
+  Check,
+  Template,
   Help,
   Version,
 };
@@ -219,6 +221,12 @@ constexpr OptionEntry kOptions[] = {
      [](Parsing& p, const std::string& v, ParseError& e) {
        return Whose("--variant", v, p.options.variant, e);
      }},
+    {Opt::Check, "check", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Named("--check", "a file or a folder", v, p.options.check_file, e);
+     }},
+    {Opt::Template, "template", false,
+     [](Parsing& p, const std::string&, ParseError&) { return p.options.make_template = true; }},
     {Opt::Help, "help", false,
      [](Parsing& p, const std::string&, ParseError&) { return p.options.help = true; }},
     {Opt::Version, "version", false,
@@ -344,31 +352,38 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
     conflicts.push_back({c, Opt::Batch});
     conflicts.push_back({c, Opt::Input});
   }
-  for (const Opt c :
-       {Opt::Input, Opt::Plots, Opt::Report, Opt::Format, Opt::Student, Opt::Group, Opt::Variant}) {
-    conflicts.push_back({c, Opt::Batch});
+  // With --check, --batch is the class whose variant is checked.
+  for (const Opt c : {Opt::Input, Opt::Plots, Opt::Report, Opt::Format, Opt::Variant}) {
+    if (!has(Opt::Check)) conflicts.push_back({c, Opt::Batch});
+  }
+  for (const Opt c : {Opt::Student, Opt::Group}) conflicts.push_back({c, Opt::Batch});
+  for (const Opt c : {Opt::Plots, Opt::Format, Opt::Out, Opt::Beta, Opt::Template}) {
+    conflicts.push_back({c, Opt::Check});
   }
   for (const auto& [option, with] : conflicts) {
     if (has(option) && has(with)) {
       error.message = Dashed(option) + ": not with " + Dashed(with) +
-                      (with == Opt::Batch ? ", whose file gives the circuits and the outputs"
-                                          : ", whose file gives the circuit");
+                      (with == Opt::Batch   ? ", whose file gives the circuits and the outputs"
+                       : with == Opt::Check ? ", which writes the checked values and no tables"
+                                            : ", whose file gives the circuit");
       return false;
     }
   }
   const bool pictures = has(Opt::Plots) || has(Opt::Batch);
-  const bool csv = p.options.format == Format::Csv || has(Opt::Batch);
+  const bool csv = p.options.format == Format::Csv || has(Opt::Batch) || has(Opt::Template);
+  const bool batch_run = has(Opt::Batch) && !has(Opt::Check);
   const std::pair<bool, const char*> needs[] = {
-      {has(Opt::Out) && !has(Opt::Batch), "--out: only with --batch, for its folders"},
-      {has(Opt::Batch) && !has(Opt::Out), "--batch: --out DIR is needed for the variants' folders"},
+      {has(Opt::Out) && !batch_run, "--out: only with --batch, for its folders"},
+      {batch_run && !has(Opt::Out), "--batch: --out DIR is needed for the variants' folders"},
       {has(Opt::Beta) && !pictures && !has(Opt::Report),
        "--beta: no diagram is drawn; add --plots DIR or --report FILE"},
       {has(Opt::ImageFormat) && !pictures,
        "--image-format: no picture is written; add --plots DIR"},
       {has(Opt::Dpi) && p.options.image_format != ImageFormat::Png,
        "--dpi: only for --image-format png"},
-      {has(Opt::CsvStyle) && !csv, "--csv-style: only for --format csv or --batch"},
-      {(has(Opt::Student) || has(Opt::Group) || has(Opt::Variant)) && !has(Opt::Report),
+      {has(Opt::CsvStyle) && !csv, "--csv-style: only for --format csv, --batch or --template"},
+      {(has(Opt::Student) || has(Opt::Group) || (has(Opt::Variant) && !has(Opt::Batch))) &&
+           !has(Opt::Report),
        "--student, --group, --variant: they head the report; add --report FILE"},
   };
   for (const auto& [refused, message] : needs) {
@@ -377,7 +392,7 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
       return false;
     }
   }
-  if (has(Opt::Batch) || has(Opt::Input)) return true;
+  if (has(Opt::Batch) || has(Opt::Input) || has(Opt::Template)) return true;
   for (const Opt required : {Opt::Emf, Opt::Line, Opt::Neutral}) {
     if (!has(required)) {
       error.message = Dashed(required) + " is required";
@@ -396,7 +411,8 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, Pars
   if (p.options.help || p.options.version) return p.options;
   if (!CheckCombinations(p, error)) return std::nullopt;
   if (!p.has(Opt::Beta)) p.options.beta_rows = DefaultBetaRows(p.options);
-  if (!p.options.batch_file.empty() || !p.options.input_file.empty()) return p.options;
+  if (!p.options.batch_file.empty() || !p.options.input_file.empty() || p.options.make_template)
+    return p.options;
   if (!CheckCircuit(p.options.circuit, FieldNames::Options, error)) return std::nullopt;
   return p.options;
 }
@@ -415,6 +431,9 @@ std::string UsageText() {
          "       threephase-report --input FILE.json [OUTPUT...]\n"
          "       threephase-report --batch VARIANTS.csv --out DIR [--beta LIST|all]\n"
          "                         [--image-format F] [--dpi N] [--csv-style STYLE]\n"
+         "       threephase-report --check FILE|DIR [CIRCUIT | --batch VARIANTS.csv\n"
+         "                         [--variant NAME]] [--report FILE]\n"
+         "       threephase-report --template [--csv-style STYLE]\n"
          "\n"
          "Solves the unbalanced three-phase circuit of threephase for its twelve\n"
          "load factors and writes the tables (text, CSV or JSON) to standard output;\n"
@@ -452,6 +471,13 @@ std::string UsageText() {
          "                     the key for the class, DIR/key.csv, key.ru.csv, key.xlsx\n"
          "  --student NAME, --group NAME, --variant NAME\n"
          "                     whose report it is: its title block and its name\n"
+         "\n"
+         "Checking:\n"
+         "  --check FILE       a student's table in the layout of --format csv against\n"
+         "                     the circuit (or --batch CLASS.csv --variant NAME); each\n"
+         "                     value right, wrong or missing, and --report FILE as a\n"
+         "                     page; a folder of VARIANT.csv files against --batch\n"
+         "  --template         the blank table to fill in for --check\n"
          "  -h, --help, --version\n"
          "\n"
          "Every value is 0 or lies from " +

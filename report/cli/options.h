@@ -27,6 +27,8 @@ struct Options {
   std::string batch_file;  // one circuit per row
   std::string out_dir;
   std::string student, group, variant;  // whose report it is
+  std::string check_file;  // a student's table, or a folder of them, to check
+  bool make_template = false;  // the blank table for --check
   bool help = false;
   bool version = false;
 };

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "model/circuit_data.h"
+#include "model/circuit_rules.h"
 #include "model/format_mask.h"
 #include "model/result_pages.h"
 #include "report/core/number_text.h"
@@ -121,19 +122,30 @@ const char* const kINames[9] = {"",     "IA_A",   "IA_deg", "IB_A",  "IB_deg",
 // The header row: the column names the pages give the quantities for
 // `ru`, plain ASCII ones else.
 std::string CsvHeader(bool ru, char separator) {
-  static const char* const kRuNames[17] = {"β",       "UA, В",   "ψ UA, °", "UB, В",    "ψ UB, °",
-                                           "UC, В",   "ψ UC, °", "UnN, В",  "ψ UnN, °", "IA, А",
-                                           "ψ IA, °", "IB, А",   "ψ IB, °", "IC, А",    "ψ IC, °",
-                                           "IN, А",   "ψ IN, °"};
   std::string out;
-  for (int q = 0; q <= 16; ++q) {
+  for (int q = 0; q < kCsvColumns; ++q) {
     if (q > 0) out += separator;
-    out += ru ? kRuNames[q] : q == 0 ? "beta" : q <= 8 ? kUNames[q] : kINames[q - 8];
+    out += CsvColumnName(q, ru ? CsvStyle::Ru : CsvStyle::Rfc4180);
   }
   return out + "\r\n";
 }
 
 }  // namespace
+
+std::string CsvColumnName(int q, CsvStyle style) {
+  static const char* const kRuNames[kCsvColumns] = {
+      "β",       "UA, В",  "ψ UA, °",  "UB, В", "ψ UB, °", "UC, В",
+      "ψ UC, °", "UnN, В", "ψ UnN, °", "IA, А", "ψ IA, °", "IB, А",
+      "ψ IB, °", "IC, А",  "ψ IC, °",  "IN, А", "ψ IN, °"};
+  if (style == CsvStyle::Ru) return kRuNames[q];
+  return q == 0 ? "beta" : q <= 8 ? kUNames[q] : kINames[q - 8];
+}
+
+PageField PageFieldOfColumn(int column) {
+  if (column == 0) return {0, 0};
+  const int q = (column - 1) % 8;  // 0..7: UA, ψ UA, UB, ... ψ UnN
+  return {q / 2, (column <= 8 ? 1 : 3) + q % 2};
+}
 
 std::string CsvNumber(float v, bool ru) {
   std::string text = FloatText(v);
@@ -186,6 +198,17 @@ std::string JsonShownAndExact(const Solution& s, int k) {
 }
 
 }  // namespace
+
+std::string CsvTemplate(CsvStyle style) {
+  const bool ru = style == CsvStyle::Ru;
+  const char separator = ru ? ';' : ',';
+  std::string out = ru ? "\xEF\xBB\xBF" : "";
+  out += CsvHeader(ru, separator);
+  for (const float beta : model::LOAD_FACTORS) {
+    out += CsvNumber(beta, ru) + std::string(16, separator) + "\r\n";
+  }
+  return out;
+}
 
 std::string JsonReport(const Circuit& circuit, const Solution& s) {
   std::string j = "{\n  \"inputs\": {\n";

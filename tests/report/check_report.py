@@ -218,6 +218,116 @@ class Formats(Scratch):
                     self.assertGreater(len(data), 5000, n)
 
 
+def submission(circuit, change=None, style="rfc4180"):
+    """A student's table of `circuit` as --template lays it out, each value
+    typed as the tables show it, `change` applied to the rows of fields."""
+    rows = [dict(r["shown"]) for r in json.loads(run(*circuit, "--format", "json").stdout)["rows"]]
+    if change:
+        change(rows)
+    template = run("--template", "--csv-style", style).stdout.decode("utf-8-sig")
+    sep = ";" if style == "ru" else ","
+    header = template.splitlines()[0]
+    names = ["beta"] + [f"{q}_{u}" for q in ("UA", "UB", "UC", "UnN") for u in ("V", "deg")] + \
+            [f"{q}_{u}" for q in ("IA", "IB", "IC", "IN") for u in ("A", "deg")]
+    lines = [header] + [sep.join(r.get(n, "").replace(".", "," if style == "ru" else ".") for n in names)
+                        for r in rows]
+    return ("\ufeff" if style == "ru" else "") + "\r\n".join(lines) + "\r\n"
+
+
+class Check(Scratch):
+    def check(self, text, *args):
+        path = self.path("answer.csv")
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+        return run("--check", path, *args)
+
+    def test_each_kind_of_answer(self):
+        def at(k, field, value):
+            def change(rows):
+                rows[k][field] = value(rows[k][field]) if callable(value) else value
+            return change
+        cases = [
+            ("a correct submission", None, []),
+            ("a correct submission, Russian style", None, []),
+            ("a wrong sign", at(3, "UB_deg", lambda v: v[1:] if v.startswith("-") else "-" + v), ["UB"]),
+            ("a wrong digit", at(5, "IC_A", lambda v: v[:-1] + ("1" if v[-1] != "1" else "2")), ["IC"]),
+            ("the last digit off by one", at(5, "IC_A", lambda v: f"{float(v) + 0.01:.2f}"), []),
+            ("a missing value", at(0, "UA_V", ""), ["UA"]),
+            ("an angle off by 360", at(2, "IB_deg", lambda v: f"{float(v) + 360:.3f}"), []),
+            ("the exact angle instead of the snapped one", at(9, "IN_deg", "-0.452"), []),
+            ("the snapped angle as shown", at(9, "IN_deg", "0"), []),
+            ("not a number", at(7, "UA_V", "abc"), ["UA"]),
+        ]
+        for what, change, bad in cases:
+            with self.subTest(what):
+                style = "ru" if "Russian" in what else "rfc4180"
+                r = self.check(submission(SNAPPED, change, style), *SNAPPED)
+                out = r.stdout.decode()
+                self.assertEqual(r.returncode, 1 if bad else 0, out)
+                lines = [line for line in out.splitlines() if "неверно (" in line or "нет значения (" in line]
+                self.assertEqual(len(lines), len(bad), lines)
+                for line, name in zip(lines, bad):
+                    self.assertIn(name, line)
+                total = 192 - len(bad)
+                self.assertTrue(out.endswith(f"Верно {total} из 192, неверно {len(bad) - ('missing' in what)}, "
+                                             f"нет значения {int('missing' in what)}.\n"), out[-200:])
+        # The wrong value is named with the right one beside it.
+        rows = [r["shown"] for r in json.loads(run(*SNAPPED, "--format", "json").stdout)["rows"]]
+        r = self.check(submission(SNAPPED, at(3, "UB_deg", "1.5")), *SNAPPED)
+        self.assertIn(f"ψ UB, ° 1.5 неверно ({rows[3]['UB_deg']})", r.stdout.decode())
+
+    def test_the_report_page_a_template_and_a_class_variant(self):
+        template = run("--template").stdout.decode()
+        self.assertEqual(len(template.splitlines()), 13)
+        self.assertEqual(template.splitlines()[0], run(*SNAPPED, "--format", "csv").stdout.decode().splitlines()[0])
+        r = self.check(template, *SNAPPED)
+        self.assertEqual(r.returncode, 1)
+        self.assertTrue(r.stdout.decode().endswith("Верно 0 из 192, неверно 0, нет значения 192.\n"))
+        # The variant of a class file, and its student on the page.
+        variants = self.path("class.csv")
+        with open(variants, "w", encoding="utf-8") as f:
+            f.write("variant,student,group,emf,line_R,line_X,neutral_R,neutral_X,z1_R,z1_Xc,z1_XL,z1_Rint\n"
+                    "7,Иванов <И.>,ЭЛ-21,100,1,0.01,1,0.01,10,,,\n")
+        page = self.path("check.html")
+        r = self.check(submission(SNAPPED, lambda rows: rows[0].update(UA_V="1")), "--batch", variants,
+                       "--variant", "7", "--report", page)
+        self.assertEqual(r.returncode, 1)
+        html = read(page).decode()
+        self.assertIn("<th>Студент</th><td>Иванов &lt;И.&gt;</td>", html)
+        self.assertIn('<td class="wrong">1 → ', html)
+        self.assertEqual(html.count('<td class="right">'), 191)
+        self.assertIn("@page { size: A4;", html)
+        r = self.check(template, "--batch", variants, "--variant", "8")
+        self.assertEqual((r.returncode, r.stderr.decode()), (2, f"threephase-report: {variants}: no variant '8'\n"))
+
+    def test_a_folder_of_submissions_on_one_page(self):
+        variants = self.path("class.csv")
+        write_variants(variants, 4, bad_row_at=-1)
+        folder = self.path("handed-in")
+        os.mkdir(folder)
+        circuits = {"вариант 01": ["--emf", "100", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0",
+                                   "--z2", "0,40,0,0"],
+                    "v02": ["--emf", "110", "--line", "2,2", "--neutral", "2,1", "--z1", "11,0,1,0"]}
+        for name, circuit in circuits.items():
+            change = (lambda rows: rows[4].update(IA_A="")) if name == "v02" else None
+            with open(os.path.join(folder, name + ".csv"), "w", encoding="utf-8", newline="") as f:
+                f.write(submission(circuit, change, "ru" if name == "v02" else "rfc4180"))
+        with open(os.path.join(folder, "v99.csv"), "w") as f:
+            f.write(run("--template").stdout.decode())
+        page = self.path("summary.html")
+        r = run("--check", folder, "--batch", variants, "--report", page)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout.decode().splitlines(), [
+            "v02.csv: Верно 191 из 192, неверно 0, нет значения 1",
+            "v99.csv: не проверен: в классе нет варианта «v99»",
+            "вариант 01.csv: Верно 192 из 192, неверно 0, нет значения 0"])
+        html = read(page).decode()
+        self.assertIn("всё верно", html)
+        self.assertIn("β 3.0, IA, А: нет значения, верно", html)
+        self.assertEqual(html.count("не сдано"), 2)  # v03 and v04
+        self.assertIn("@page { size: A4;", html)
+
+
 class Links(HTMLParser):
     def __init__(self):
         super().__init__()

@@ -71,6 +71,17 @@ TEST(ReportSyntax, EveryWayOfWritingAnOptionIsRead) {
          return o.student == "Иванов" && o.group == "ЭЛ-21" && o.variant == "7";
        },
        "whose report"},
+      {"--template --csv-style ru",
+       [](const Options& o) { return o.make_template && o.csv_style == report::CsvStyle::Ru; },
+       "--template needs no circuit"},
+      {"--check a.csv --batch v.csv --variant 7 --report r.html",
+       [](const Options& o) {
+         return o.check_file == "a.csv" && o.batch_file == "v.csv" && o.variant == "7";
+       },
+       "--check against a class's variant, with no --out"},
+      {kCircuit + "--check a.csv --report r.html --student Иванов",
+       [](const Options& o) { return o.check_file == "a.csv" && o.student == "Иванов"; },
+       "--check against the options' circuit"},
       {"--batch v.csv --out d --image-format pdf --csv-style ru --beta all",
        [](const Options& o) {
          return o.batch_file == "v.csv" && o.out_dir == "d" && o.beta_rows.size() == 12;
@@ -112,7 +123,13 @@ TEST(ReportSyntax, EachMistakeIsNamed) {
        "--dpi: '30' is not a whole number from 36 to 1200"},
       {kCircuit + "--plots d --image-format png --dpi 9x",
        "--dpi: '9x' is not a whole number from 36 to 1200"},
-      {kCircuit + "--csv-style ru", "--csv-style: only for --format csv or --batch"},
+      {kCircuit + "--csv-style ru", "--csv-style: only for --format csv, --batch or --template"},
+      {kCircuit + "--check a.csv --plots d",
+       "--plots: not with --check, which writes the checked values and no tables"},
+      {"--check a.csv --template", "--template: not with --check, ..."},
+      {"--check a.csv --batch v.csv --variant 7 --student x", "--student: not with --batch, ..."},
+      {"--check a.csv", "--emf is required"},
+      {"--batch v.csv --out d --variant 7", "--variant: not with --batch, ..."},
       {kCircuit + "--format csv --csv-style excel",
        "--csv-style: 'excel' is not one of rfc4180, ru"},
       {"--batch v.csv", "--batch: --out DIR is needed for the variants' folders"},
