@@ -33,7 +33,7 @@ _threephase_report() {
       _filedir csv
       return ;;
     # Numbers and names: nothing sensible to offer.
-    --emf | --line | --neutral | --z1 | --z2 | --dpi | --student | --group | --variant)
+    --emf | --line | --neutral | --z1 | --z2 | --dpi | --student | --group | --variant | --make-variants | --seed)
       return ;;
   esac
   $split && return
@@ -41,7 +41,8 @@ _threephase_report() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--emf --line --neutral --z1 --z2 --input --format
       --csv-style --plots --image-format --dpi --report --beta --batch --out
-      --student --group --variant --check --template --help --version' -- "$cur"))
+      --student --group --variant --check --template --make-variants --seed
+      --help --version' -- "$cur"))
   fi
 } &&
   complete -F _threephase_report threephase-report

@@ -58,8 +58,8 @@ Shown ShownValue(const Solution& s, int k, int column) {
 
 // Load factor k as the tables show it: "0.0" for the first.
 std::string BetaText(int k) {
-  return Trimmed(model::FormatMask(model::LOAD_FACTORS[static_cast<size_t>(k - 1)],
-                                   model::LOAD_FACTOR_MASK));
+  return Trimmed(
+      model::FormatMask(model::LOAD_FACTORS[static_cast<size_t>(k - 1)], model::LOAD_FACTOR_MASK));
 }
 
 // How far `typed` is from `reference`; angles the short way round.
@@ -195,7 +195,8 @@ struct Submission {
 std::string SummaryHtml(const std::string& class_file, const std::vector<Variant>& variants,
                         const std::vector<Submission>& submissions) {
   std::string h = PageHead("Проверка: " + class_file);
-  h += "<h1>Проверка работ: " + Escape(class_file) + "</h1>\n<table>\n<tr><th>Вариант</th>"
+  h += "<h1>Проверка работ: " + Escape(class_file) +
+       "</h1>\n<table>\n<tr><th>Вариант</th>"
        "<th>Студент</th><th>Группа</th><th>Файл</th><th>Верно</th><th>Неверно</th>"
        "<th>Нет</th><th>Ошибки</th></tr>\n";
   auto row = [&h](const std::string& name, const std::string& student, const std::string& group,
@@ -216,8 +217,7 @@ std::string SummaryHtml(const std::string& class_file, const std::vector<Variant
     for (const auto& value : sub.result.values) {
       if (value.verdict == Verdict::Right) continue;
       if (!mistakes.empty()) mistakes += "<br>";
-      mistakes += "β " + Escape(BetaText(value.k)) +
-                  ", " + Escape(Mistake(value));
+      mistakes += "β " + Escape(BetaText(value.k)) + ", " + Escape(Mistake(value));
     }
     const CheckResult& r = sub.result;
     row(name, v->student, v->group, sub.file,
@@ -363,8 +363,7 @@ std::string CheckHtml(const CheckResult& r, const std::string& file, const Whose
     for (const auto& head : PageHeads(page)) h += "<th>" + Escape(head) + "</th>";
     h += "</tr>\n";
     for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
-      h += "<tr><td>" + Escape(BetaText(k)) +
-           "</td>";
+      h += "<tr><td>" + Escape(BetaText(k)) + "</td>";
       for (const int c : PageColumns(page)) {
         const CheckedValue& v = At(r, k, c);
         switch (v.verdict) {

@@ -11,6 +11,7 @@
 #include "report/cli/options.h"
 #include "report/cli/output_files.h"
 #include "report/cli/report_run.h"
+#include "report/cli/variants.h"
 #include "report/core/tables.h"
 
 int main(int argc, char** argv) {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
                                                                         : base::kExitFailure;
   }
   if (!options->check_file.empty()) return report::RunCheck(*options);
+  if (options->make_variants > 0) return report::RunMakeVariants(*options);
   if (!options->batch_file.empty()) return report::RunBatch(*options);
   return report::RunOne(*options);
 }

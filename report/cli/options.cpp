@@ -10,6 +10,7 @@
 #include "base/text_escape.h"
 #include "model/circuit_data.h"
 #include "model/circuit_rules.h"
+#include "report/cli/variants.h"
 #include "report/core/number_text.h"
 
 namespace report {
@@ -37,6 +38,8 @@ enum class Opt {
   Variant,
   Check,
   Template,
+  MakeVariants,
+  Seed,
   Help,
   Version,
 };
@@ -227,6 +230,27 @@ constexpr OptionEntry kOptions[] = {
      }},
     {Opt::Template, "template", false,
      [](Parsing& p, const std::string&, ParseError&) { return p.options.make_template = true; }},
+    {Opt::MakeVariants, "make-variants", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       int n = 0;
+       const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+       if (ec != std::errc{} || end != v.data() + v.size() || n < 1 || n > kMaxVariants) {
+         e.message = "--make-variants: '" + v + "' is not a whole number from 1 to " +
+                     std::to_string(kMaxVariants);
+         return false;
+       }
+       p.options.make_variants = n;
+       return true;
+     }},
+    {Opt::Seed, "seed", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), p.options.seed);
+       if (ec != std::errc{} || end != v.data() + v.size() || v.empty()) {
+         e.message = "--seed: '" + v + "' is not a whole number from 0 to 18446744073709551615";
+         return false;
+       }
+       return true;
+     }},
     {Opt::Help, "help", false,
      [](Parsing& p, const std::string&, ParseError&) { return p.options.help = true; }},
     {Opt::Version, "version", false,
@@ -360,12 +384,18 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
   for (const Opt c : {Opt::Plots, Opt::Format, Opt::Out, Opt::Beta, Opt::Template}) {
     conflicts.push_back({c, Opt::Check});
   }
+  // --make-variants writes a class file and reads none.
+  for (const Opt c : {Opt::Emf, Opt::Line, Opt::Neutral, Opt::Z1, Opt::Z2, Opt::Input, Opt::Format,
+                      Opt::Plots, Opt::Report, Opt::Batch, Opt::Check, Opt::Template}) {
+    conflicts.push_back({c, Opt::MakeVariants});
+  }
   for (const auto& [option, with] : conflicts) {
     if (has(option) && has(with)) {
       error.message = Dashed(option) + ": not with " + Dashed(with) +
                       (with == Opt::Batch   ? ", whose file gives the circuits and the outputs"
                        : with == Opt::Check ? ", which writes the checked values and no tables"
-                                            : ", whose file gives the circuit");
+                       : with == Opt::MakeVariants ? ", which makes the circuits of a class file"
+                                                   : ", whose file gives the circuit");
       return false;
     }
   }
@@ -373,7 +403,9 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
   const bool csv = p.options.format == Format::Csv || has(Opt::Batch) || has(Opt::Template);
   const bool batch_run = has(Opt::Batch) && !has(Opt::Check);
   const std::pair<bool, const char*> needs[] = {
-      {has(Opt::Out) && !batch_run, "--out: only with --batch, for its folders"},
+      {has(Opt::Out) && !batch_run && !has(Opt::MakeVariants),
+       "--out: only with --batch, for its folders, or --make-variants, for its file"},
+      {has(Opt::Seed) && !has(Opt::MakeVariants), "--seed: only with --make-variants"},
       {batch_run && !has(Opt::Out), "--batch: --out DIR is needed for the variants' folders"},
       {has(Opt::Beta) && !pictures && !has(Opt::Report),
        "--beta: no diagram is drawn; add --plots DIR or --report FILE"},
@@ -392,7 +424,8 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
       return false;
     }
   }
-  if (has(Opt::Batch) || has(Opt::Input) || has(Opt::Template)) return true;
+  if (has(Opt::Batch) || has(Opt::Input) || has(Opt::Template) || has(Opt::MakeVariants))
+    return true;
   for (const Opt required : {Opt::Emf, Opt::Line, Opt::Neutral}) {
     if (!has(required)) {
       error.message = Dashed(required) + " is required";
@@ -410,8 +443,10 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, Pars
   // --help and --version answer whatever else stands beside them.
   if (p.options.help || p.options.version) return p.options;
   if (!CheckCombinations(p, error)) return std::nullopt;
+  p.options.seed_given = p.has(Opt::Seed);
   if (!p.has(Opt::Beta)) p.options.beta_rows = DefaultBetaRows(p.options);
-  if (!p.options.batch_file.empty() || !p.options.input_file.empty() || p.options.make_template)
+  if (!p.options.batch_file.empty() || !p.options.input_file.empty() || p.options.make_template ||
+      p.options.make_variants > 0)
     return p.options;
   if (!CheckCircuit(p.options.circuit, FieldNames::Options, error)) return std::nullopt;
   return p.options;
@@ -434,6 +469,7 @@ std::string UsageText() {
          "       threephase-report --check FILE|DIR [CIRCUIT | --batch VARIANTS.csv\n"
          "                         [--variant NAME]] [--report FILE]\n"
          "       threephase-report --template [--csv-style STYLE]\n"
+         "       threephase-report --make-variants N [--seed S] [--out FILE]\n"
          "\n"
          "Solves the unbalanced three-phase circuit of threephase for its twelve\n"
          "load factors and writes the tables (text, CSV or JSON) to standard output;\n"
@@ -478,6 +514,12 @@ std::string UsageText() {
          "                     value right, wrong or missing, and --report FILE as a\n"
          "                     page; a folder of VARIANT.csv files against --batch\n"
          "  --template         the blank table to fill in for --check\n"
+         "\n"
+         "Variants:\n"
+         "  --make-variants N  a class file of N distinct, solvable variants a student\n"
+         "                     can type, to --out FILE or standard output\n"
+         "  --seed S           the same class from the same S (default: from the clock,\n"
+         "                     told on standard error)\n"
          "  -h, --help, --version\n"
          "\n"
          "Every value is 0 or lies from " +

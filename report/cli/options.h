@@ -2,6 +2,7 @@
 // two entry forms, and what to write.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct Options {
   std::string student, group, variant;  // whose report it is
   std::string check_file;  // a student's table, or a folder of them, to check
   bool make_template = false;  // the blank table for --check
+  int make_variants = 0;  // a class file of this many variants, to --out or standard output
+  uint64_t seed = 0;
+  bool seed_given = false;
   bool help = false;
   bool version = false;
 };

@@ -328,6 +328,35 @@ class Check(Scratch):
         self.assertIn("@page { size: A4;", html)
 
 
+class MakeVariants(Scratch):
+    def test_a_class_made_again_from_its_seed_and_solved(self):
+        a, b = self.path("a.csv"), self.path("b.csv")
+        for path in (a, b):
+            r = run("--make-variants", "25", "--seed", "12345", "--out", path)
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
+        self.assertEqual(read(a), read(b))
+        self.assertEqual(run("--make-variants", "25", "--seed", "12345").stdout, read(a))
+        self.assertNotEqual(run("--make-variants", "25", "--seed", "12346").stdout, read(a))
+        rows = list(csv.reader(io.StringIO(read(a).decode(), newline="")))
+        self.assertEqual(len(rows), 26)
+        self.assertEqual(rows[0][:3], ["variant", "student", "group"])
+        # Without a seed, a new class, and the seed that makes it again.
+        r = run("--make-variants", "3")
+        m = re.fullmatch(r"threephase-report: --seed (\d+) makes this class again\n", r.stderr.decode())
+        self.assertIsNotNone(m, r.stderr)
+        self.assertEqual(run("--make-variants", "3", "--seed", m.group(1)).stdout, r.stdout)
+        # The teacher's next step: the whole class solved.
+        r = run("--batch", a, "--out", self.path("out"))
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertEqual(len([n for n in self.names(self.path("out")) if n.startswith("В")]), 25)
+        for args, message in ((["--make-variants", "0"], "--make-variants: '0' is not a whole number from 1 to 500"),
+                              (["--make-variants", "2", "--seed", "-1"], "--seed: '-1' is not a whole number ..."),
+                              (["--seed", "1"], "--seed: only with --make-variants")):
+            r = run(*args)
+            self.assertEqual(r.returncode, 2)
+            self.assertTrue(r.stderr.decode().startswith("threephase-report: " + message.removesuffix("...")), r.stderr)
+
+
 class Links(HTMLParser):
     def __init__(self):
         super().__init__()
