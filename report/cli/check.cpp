@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/exit_status.h"
+#include "base/text_escape.h"
 #include "model/circuit_rules.h"
 #include "model/format_mask.h"
 #include "model/result_pages.h"
@@ -235,6 +236,25 @@ std::string SummaryHtml(const std::string& class_file, const std::vector<Variant
   return h + "</table>\n</body>\n</html>\n";
 }
 
+// The submission at `path`, VARIANT.csv, checked against its variant.
+Submission CheckOne(const std::string& path, const std::vector<Variant>& variants) {
+  namespace fs = std::filesystem;
+  Submission sub;
+  sub.file = fs::path(path).filename().string();
+  const std::string name = fs::path(path).stem().string();
+  for (const auto& v : variants) sub.variant = v.name == name ? &v : sub.variant;
+  std::string content, error;
+  if (sub.variant == nullptr) {
+    sub.error = "в классе нет варианта «" + name + "»";
+  } else if (!sub.variant->error.empty()) {
+    sub.error = "вариант не решён: " + sub.variant->error;
+  } else if (!ReadWholeFile(path, content, error) ||
+             !CheckSubmission(content, Solve(sub.variant->circuit), sub.result, error)) {
+    sub.error = error;
+  }
+  return sub;
+}
+
 int CheckFolder(const Options& o) {
   std::string text, error;
   std::vector<Variant> variants;
@@ -253,22 +273,12 @@ int CheckFolder(const Options& o) {
   std::string lines;
   bool all_right = true;
   for (const auto& path : files) {
-    Submission sub;
-    sub.file = fs::path(path).filename().string();
-    const std::string name = fs::path(path).stem().string();
-    for (const auto& v : variants) sub.variant = v.name == name ? &v : sub.variant;
-    std::string content;
-    if (sub.variant == nullptr) {
-      sub.error = "в классе нет варианта «" + name + "»";
-    } else if (!sub.variant->error.empty()) {
-      sub.error = "вариант не решён: " + sub.variant->error;
-    } else if (!ReadWholeFile(path, content, error) ||
-               !CheckSubmission(content, Solve(sub.variant->circuit), sub.result, error)) {
-      sub.error = error;
-    }
+    Submission sub = CheckOne(path, variants);
     all_right = all_right && sub.error.empty() && sub.result.all_right();
-    lines += sub.file + ": " +
-             (sub.error.empty() ? Totals(sub.result) : "не проверен: " + sub.error) + "\n";
+    lines += platform::EscapeForTerminal(
+                 sub.file + ": " +
+                 (sub.error.empty() ? Totals(sub.result) : "не проверен: " + sub.error)) +
+             "\n";
     submissions.push_back(std::move(sub));
   }
   if (!WriteStdout(lines)) return base::kExitFailure;
@@ -341,7 +351,8 @@ std::string CheckText(const CheckResult& r) {
       for (const int c : PageColumns(page)) {
         const CheckedValue& v = At(r, k, c);
         out += sep + CsvColumnName(c, CsvStyle::Ru) + " ";
-        out += v.verdict == Verdict::Missing ? "—" : v.typed;
+        // The student's text, made safe for a terminal.
+        out += v.verdict == Verdict::Missing ? "—" : platform::EscapeForTerminal(v.typed);
         out += std::string(" ") + VerdictWord(v.verdict);
         if (v.verdict != Verdict::Right) out += " (" + v.right + ")";
         sep = "; ";

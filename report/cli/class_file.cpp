@@ -51,21 +51,39 @@ bool CheckGroups(const ClassColumns& c, std::string& error) {
       list += (list.empty() ? "'" : ", '") + std::string(kValueColumns[i]) + "'";
     }
     const std::string packed = std::string("'") + kPackedColumns[g] + "'";
+    error = "line 1: ";
     if (!given.empty() && c.packed[g] >= 0) {
-      error = "line 1: columns " + packed + " and " + given + " both give " + kPackedColumns[g] +
-              "; keep one or the other";
+      error += "columns ";
+      error += packed;
+      error += " and ";
+      error += given;
+      error += " both give ";
+      error += kPackedColumns[g];
+      error += "; keep one or the other";
       return false;
     }
     if (!given.empty() && !missing.empty()) {
-      error = "line 1: the column " + missing + " is missing beside " + given;
+      error += "the column ";
+      error += missing;
+      error += " is missing beside ";
+      error += given;
       return false;
     }
     const bool optional = g >= 3;
     if (given.empty() && c.packed[g] < 0 && !optional) {
-      error = "line 1: the column " + (g == 0 ? missing : packed + " (or " + missing + ")") +
-              " is missing";
+      error += "the column ";
+      if (g == 0) {
+        error += missing;
+      } else {
+        error += packed;
+        error += " (or ";
+        error += missing;
+        error += ")";
+      }
+      error += " is missing";
       return false;
     }
+    error.clear();
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -69,6 +70,76 @@ void WriteWhose(lxw_worksheet* sheet, lxw_row_t row, const KeyVariant& v) {
   worksheet_write_string(sheet, row, 2, v.group.c_str(), nullptr);
 }
 
+// Variant v at load factor k: whose it is, β and the pages' values as
+// shown, with a decimal comma for `ru`.
+std::vector<std::string> KeyRow(const KeyVariant& v, int k, bool ru) {
+  std::vector<std::string> fields = {v.name, v.student, v.group};
+  for (int page = 0; page < kPageCount; ++page) {
+    const auto cells = PageRow(v.solution, page, k);
+    for (size_t c = page == 0 ? 0 : 1; c < cells.size(); ++c) {
+      std::string text(Trimmed(cells[c]));
+      if (ru) std::replace(text.begin(), text.end(), '.', ',');
+      fields.push_back(text);
+    }
+  }
+  return fields;
+}
+
+void WriteHeads(lxw_worksheet* sheet, lxw_format* head, const std::vector<std::string>& heads) {
+  for (size_t c = 0; c < heads.size(); ++c) {
+    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), heads[c].c_str(), head);
+  }
+  worksheet_freeze_panes(sheet, 1, 0);
+}
+
+// A page's sheet: its values as numbers in the decimals the tables show.
+void AddPageSheet(lxw_workbook* book, lxw_format* head, int page,
+                  const std::vector<KeyVariant>& variants) {
+  const model::ResultPage& p = model::RESULT_PAGES[static_cast<size_t>(page)];
+  lxw_worksheet* sheet = workbook_add_worksheet(book, std::string(p.heading).c_str());
+  const std::string_view masks[] = {model::LOAD_FACTOR_MASK, p.voltage_mask, model::ANGLE_MASK,
+                                    model::CURRENT_MASK, model::ANGLE_MASK};
+  std::array<lxw_format*, 5> formats{};
+  for (size_t c = 0; c < formats.size(); ++c) {
+    formats[c] = workbook_add_format(book);
+    format_set_num_format(formats[c], NumberFormat(masks[c]).c_str());
+  }
+  std::vector<std::string> heads = {"Вариант", "Студент", "Группа"};
+  for (const auto& h : PageHeads(page)) heads.push_back(h);
+  WriteHeads(sheet, head, heads);
+  lxw_row_t row = 1;
+  for (const auto& v : variants) {
+    for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k, ++row) {
+      WriteWhose(sheet, row, v);
+      const auto cells = PageRow(v.solution, page, k);
+      for (size_t c = 0; c < cells.size(); ++c) {
+        worksheet_write_number(sheet, row, static_cast<lxw_col_t>(3 + c), ShownNumber(cells[c]),
+                               formats[c]);
+      }
+    }
+  }
+}
+
+// The values behind the shown ones: an angle the screen sets to 0 near
+// the real axis is here as computed.
+void AddExactSheet(lxw_workbook* book, lxw_format* head, const std::vector<KeyVariant>& variants) {
+  lxw_worksheet* exact = workbook_add_worksheet(book, kExactSheet);
+  WriteHeads(exact, head, KeyHeads(true));
+  lxw_row_t row = 1;
+  for (const auto& v : variants) {
+    for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k, ++row) {
+      WriteWhose(exact, row, v);
+      lxw_col_t col = 3;
+      worksheet_write_number(exact, row, col++, ExactField(v.solution, 0, k, 0), nullptr);
+      for (int page = 0; page < kPageCount; ++page) {
+        for (int f = 1; f <= 4; ++f) {
+          worksheet_write_number(exact, row, col++, ExactField(v.solution, page, k, f), nullptr);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::string KeyCsv(const std::vector<KeyVariant>& variants, CsvStyle style) {
@@ -84,20 +155,7 @@ std::string KeyCsv(const std::vector<KeyVariant>& variants, CsvStyle style) {
   };
   line(KeyHeads(ru));
   for (const auto& v : variants) {
-    for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
-      std::vector<std::string> fields = {v.name, v.student, v.group};
-      for (int page = 0; page < kPageCount; ++page) {
-        const auto cells = PageRow(v.solution, page, k);
-        for (size_t c = page == 0 ? 0 : 1; c < cells.size(); ++c) {
-          std::string text(Trimmed(cells[c]));
-          if (ru) {
-            for (char& ch : text) ch = ch == '.' ? ',' : ch;
-          }
-          fields.push_back(text);
-        }
-      }
-      line(fields);
-    }
+    for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) line(KeyRow(v, k, ru));
   }
   return out;
 }
@@ -106,8 +164,8 @@ bool WriteKeyXlsx(const std::string& path, const std::vector<KeyVariant>& varian
                   std::string& error) {
   // Written under a temporary name and renamed, as every other file.
   const auto slash = path.rfind('/');
-  std::string temp = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." +
-                     path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+  const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+  std::string temp = path.substr(0, name_at) + "." + path.substr(name_at) + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
@@ -125,56 +183,8 @@ bool WriteKeyXlsx(const std::string& path, const std::vector<KeyVariant>& varian
   }
   lxw_format* head = workbook_add_format(book);
   format_set_bold(head);
-  const std::string_view masks[] = {model::LOAD_FACTOR_MASK, "", model::ANGLE_MASK,
-                                    model::CURRENT_MASK, model::ANGLE_MASK};
-  for (int page = 0; page < kPageCount; ++page) {
-    const model::ResultPage& p = model::RESULT_PAGES[static_cast<size_t>(page)];
-    lxw_worksheet* sheet = workbook_add_worksheet(book, std::string(p.heading).c_str());
-    std::array<lxw_format*, 5> formats{};
-    for (size_t c = 0; c < formats.size(); ++c) {
-      formats[c] = workbook_add_format(book);
-      format_set_num_format(formats[c], NumberFormat(c == 1 ? p.voltage_mask : masks[c]).c_str());
-    }
-    const auto heads = PageHeads(page);
-    const char* names[] = {"Вариант", "Студент", "Группа"};
-    for (lxw_col_t c = 0; c < 3; ++c) worksheet_write_string(sheet, 0, c, names[c], head);
-    for (size_t c = 0; c < heads.size(); ++c) {
-      worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(3 + c), heads[c].c_str(), head);
-    }
-    worksheet_freeze_panes(sheet, 1, 0);
-    lxw_row_t row = 1;
-    for (const auto& v : variants) {
-      for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k, ++row) {
-        WriteWhose(sheet, row, v);
-        const auto cells = PageRow(v.solution, page, k);
-        for (size_t c = 0; c < cells.size(); ++c) {
-          worksheet_write_number(sheet, row, static_cast<lxw_col_t>(3 + c), ShownNumber(cells[c]),
-                                 formats[c]);
-        }
-      }
-    }
-  }
-  // The values behind the shown ones: an angle the screen sets to 0 near
-  // the real axis is here as computed.
-  lxw_worksheet* exact = workbook_add_worksheet(book, kExactSheet);
-  const auto heads = KeyHeads(true);
-  for (size_t c = 0; c < heads.size(); ++c) {
-    worksheet_write_string(exact, 0, static_cast<lxw_col_t>(c), heads[c].c_str(), head);
-  }
-  worksheet_freeze_panes(exact, 1, 0);
-  lxw_row_t row = 1;
-  for (const auto& v : variants) {
-    for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k, ++row) {
-      WriteWhose(exact, row, v);
-      lxw_col_t col = 3;
-      worksheet_write_number(exact, row, col++, ExactField(v.solution, 0, k, 0), nullptr);
-      for (int page = 0; page < kPageCount; ++page) {
-        for (int f = 1; f <= 4; ++f) {
-          worksheet_write_number(exact, row, col++, ExactField(v.solution, page, k, f), nullptr);
-        }
-      }
-    }
-  }
+  for (int page = 0; page < kPageCount; ++page) AddPageSheet(book, head, page, variants);
+  AddExactSheet(book, head, variants);
   const lxw_error closed = workbook_close(book);
   if (closed != LXW_NO_ERROR) {
     ::unlink(temp.c_str());

@@ -364,8 +364,8 @@ bool ReadSyntax(const std::vector<std::string>& args, Parsing& p, ParseError& er
   return true;
 }
 
-// The options that only mean something beside others.
-bool CheckCombinations(const Parsing& p, ParseError& error) {
+// An option refused beside another, which gives what it would.
+bool CheckConflicts(const Parsing& p, ParseError& error) {
   auto has = [&p](Opt id) { return p.has(id); };
   struct Conflict {
     Opt option;
@@ -399,6 +399,13 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
       return false;
     }
   }
+  return true;
+}
+
+// The options that only mean something beside others.
+bool CheckCombinations(const Parsing& p, ParseError& error) {
+  auto has = [&p](Opt id) { return p.has(id); };
+  if (!CheckConflicts(p, error)) return false;
   const bool pictures = has(Opt::Plots) || has(Opt::Batch);
   const bool csv = p.options.format == Format::Csv || has(Opt::Batch) || has(Opt::Template);
   const bool batch_run = has(Opt::Batch) && !has(Opt::Check);

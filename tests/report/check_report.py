@@ -257,6 +257,7 @@ class Check(Scratch):
             ("the exact angle instead of the snapped one", at(9, "IN_deg", "-0.452"), []),
             ("the snapped angle as shown", at(9, "IN_deg", "0"), []),
             ("not a number", at(7, "UA_V", "abc"), ["UA"]),
+            ("an escape sequence", at(7, "UA_V", "\x1b]0;owned\x07"), ["UA"]),
         ]
         for what, change, bad in cases:
             with self.subTest(what):
@@ -264,6 +265,7 @@ class Check(Scratch):
                 r = self.check(submission(SNAPPED, change, style), *SNAPPED)
                 out = r.stdout.decode()
                 self.assertEqual(r.returncode, 1 if bad else 0, out)
+                self.assertNotIn("\x1b", out)
                 lines = [line for line in out.splitlines() if "неверно (" in line or "нет значения (" in line]
                 self.assertEqual(len(lines), len(bad), lines)
                 for line, name in zip(lines, bad):
