@@ -1051,6 +1051,13 @@ def per_cell(b, cells):
     return f"{b / cells:.2f}" if cells else "–"
 
 
+def report_figures(build):
+    """threephase-report beside an empty program and ngspice, in a script of
+    its own that keeps its section of RESULTS.md."""
+    print("measuring: threephase-report …", file=sys.stderr)
+    subprocess.run([sys.executable, os.path.join(BENCH_DIR, "report_figures.py"), build], check=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", help="a build directory made beforehand")
@@ -1215,6 +1222,7 @@ def main():
             kept = "\n" + old[begin:].rstrip("\n") + "\n"
     with open(path, "w") as f:
         f.write("\n".join(record) + "\n" + kept)
+    report_figures(build)
 
 
 if __name__ == "__main__":

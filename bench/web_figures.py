@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """How the web edition does in headless Chromium.
 
-    python3 bench/web_figures.py BUILD_DIR [--idle SECONDS] [--loads N]
+    python3 bench/web_figures.py BUILD_DIR [--beside OTHER_BUILD_DIR --beside-name NAME]
+                                 [--idle SECONDS] [--loads N]
 
 BUILD_DIR is a build tree made beforehand with the web edition in it
 (BUILD_DIR/web/site); nothing is built here. The page is served from
@@ -9,10 +10,14 @@ BUILD_DIR is a build tree made beforehand with the web edition in it
 while the program waits 10 s in the main menu (from 5 s after its first
 screen), by Chrome's own count
 (Performance.getMetrics, TaskDuration) and by the renderer processes' CPU
-time from /proc, each beside the same for an empty page; the time from the start of loading to the first full
-screen; the sizes of the page's files. The figures go into their own
-section of bench/RESULTS.md, between the markers below, leaving the rest
-of the file as it is.
+time from /proc, each beside the same for an empty page; the time from the
+start of navigation to the first full screen, over http and from the disk,
+in cold loads (the browser's caches, service worker and storage cleared
+before each); the sizes of the page's files. With --beside, the loads of
+another build's page (an older one, say) are taken in the same run,
+alternating with this one's, so that both see the same machine. The
+figures go into their own section of bench/RESULTS.md, between the
+markers below, leaving the rest of the file as it is.
 
 Needs chromium, chromium-driver and python3-selenium. Not a test.
 """
@@ -79,17 +84,54 @@ def wait_for_menu(browser, timeout=20):
     raise SystemExit("the main menu never appeared")
 
 
-def first_screen_ms(browser, url):
-    browser.driver.get(url)
+# The first rendered frame that shows the whole main menu, the same way
+# for any build of the page: each frame, once its rendering is done (a
+# message posted from the frame's callback runs after it), the screen is
+# looked at; the mark is that moment, from the start of navigation.
+FIRST_FRAME = """
+(() => {
+  const channel = new MessageChannel();
+  const shows = () => {
+    const screen = document.getElementById('screen');
+    if (!screen || !screen.getClientRects().length) return false;
+    const text = [...screen.querySelectorAll(':scope > span')].map(s => s.textContent || ' ').join('');
+    return text.includes('Что делать') && text.includes('Выход в DOS');
+  };
+  channel.port1.onmessage = () => {
+    // A page without the screen (the empty page of the idle figures).
+    if (document.readyState === 'complete' && !document.getElementById('screen')) return;
+    if (shows()) performance.mark('bench-first-full-screen');
+    else requestAnimationFrame(() => channel.port2.postMessage(0));
+  };
+  requestAnimationFrame(() => channel.port2.postMessage(0));
+})();
+"""
+
+
+def cold_load_ms(browser, url):
+    """Navigation start to the first frame with the full first screen, in
+    a browser that has nothing of the page kept."""
+    driver = browser.driver
+    driver.get("about:blank")
+    driver.execute_cdp_cmd("Network.clearBrowserCache", {})
+    if url.startswith("http"):
+        driver.execute_cdp_cmd("Storage.clearDataForOrigin",
+                               {"origin": url.rstrip("/"), "storageTypes": "all"})
+    driver.get(url)
     deadline = time.monotonic() + 20
     while time.monotonic() < deadline:
         ms = browser.js("""
-            const m = performance.getEntriesByName('threephase-first-screen');
+            const m = performance.getEntriesByName('bench-first-full-screen');
             return m.length ? m[0].startTime : null;""")
         if ms is not None:
             return ms
         time.sleep(0.02)
-    raise SystemExit("the page never showed its first screen")
+    raise SystemExit(f"{url} never showed its first screen")
+
+
+def median_line(loads):
+    return (f"{statistics.median(loads):.0f} ms (median of {len(loads)}, "
+            f"{min(loads):.0f}–{max(loads):.0f} ms)")
 
 
 def size_line(path):
@@ -102,17 +144,33 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build")
     parser.add_argument("--idle", type=float, default=10.0)
-    parser.add_argument("--loads", type=int, default=9)
+    parser.add_argument("--loads", type=int, default=20)
+    parser.add_argument("--beside", help="another build tree whose page is measured alongside")
+    parser.add_argument("--beside-name", default="the other build",
+                        help="what the other build is, for the table (its folder is not named there)")
     args = parser.parse_args()
     site = os.path.join(args.build, "web", "site")
     if not os.path.exists(os.path.join(site, "index.html")):
         raise SystemExit(f"no web edition in {site}")
+    sites = {"this": site}
+    if args.beside:
+        sites["beside"] = os.path.join(args.beside, "web", "site")
+        if not os.path.exists(os.path.join(sites["beside"], "index.html")):
+            raise SystemExit(f"no web edition in {sites['beside']}")
 
-    server = Server(site)
+    servers = {name: Server(folder) for name, folder in sites.items()}
+    server = servers["this"]
     browser = Browser()
     try:
         browser.driver.execute_cdp_cmd("Performance.enable", {})
-        loads = [first_screen_ms(browser, server.url) for _ in range(args.loads)]
+        browser.before_load(FIRST_FRAME)
+        loads = {(name, where): [] for name in sites for where in ("http", "file")}
+        for _ in range(args.loads):
+            for name, folder in sites.items():
+                loads[name, "http"].append(cold_load_ms(browser, servers[name].url))
+                loads[name, "file"].append(
+                    cold_load_ms(browser, "file://" + os.path.abspath(os.path.join(folder, "index.html"))))
+        browser.driver.get(server.url)
         wait_for_menu(browser)
         time.sleep(5)  # let the first screen's work and the compiler's second tier end
         root = browser.driver.service.process.pid
@@ -132,7 +190,8 @@ def main():
         version = browser.driver.capabilities.get("browserVersion", "?")
     finally:
         browser.close()
-        server.close()
+        for each in servers.values():
+            each.close()
 
     def busy(task, elapsed):
         return f"{task * 1000:.2f} ms in {elapsed:.1f} s ({task / elapsed * 100:.3f} %)"
@@ -148,12 +207,14 @@ def main():
         ("idle: renderer processes' CPU time in the main menu (user + sys, /proc)",
          cpu_time(cpu, elapsed)),
         ("idle: the same for an empty page", cpu_time(base_cpu, base_elapsed)),
-        ("load: start of navigation to the first full screen",
-         f"{statistics.median(loads):.0f} ms (median of {len(loads)}, "
-         f"{min(loads):.0f}–{max(loads):.0f} ms)"),
     ]
-    for name in ("threephase.wasm", "threephase.js", "threephase-page.js", "threephase.css",
-                 "index.html", "threephase-file.js"):
+    for where, how in (("http", "served from 127.0.0.1"), ("file", "opened from the disk (file:)")):
+        rows.append((f"load: navigation to the first full screen, {how}", median_line(loads["this", where])))
+        if args.beside:
+            rows.append((f"load: the same for {args.beside_name}", median_line(loads["beside", where])))
+    for name in ("threephase.wasm", "threephase.js", "threephase-page.js", "threephase-access.js",
+                 "threephase-graphics.js",
+                 "threephase.css", "index.html", "service-worker.js", "threephase-file.js"):
         raw, packed = size_line(os.path.join(site, name))
         rows.append((f"size: {name}", f"{raw} B ({packed} B gzipped)"))
 
@@ -164,7 +225,11 @@ def main():
         BEGIN,
         "## Web edition",
         "",
-        f"- command: `python3 bench/web_figures.py {args.build}`",
+        f"- command: `python3 bench/web_figures.py {args.build}"
+        + (f" --beside OTHER --beside-name '{args.beside_name}'`" if args.beside else "`"),
+        *([f"- OTHER: {args.beside_name}, its web edition built in a folder of its own "
+           "(`emcmake cmake -S SRC -B OTHER/web -DCMAKE_BUILD_TYPE=Release && "
+           "cmake --build OTHER/web`)"] if args.beside else []),
         f"- date: {datetime.date.today().isoformat()}",
         f"- browser: headless Chromium {version}, page served from 127.0.0.1",
         f"- cores (nproc): {os.cpu_count()}",
@@ -175,8 +240,11 @@ def main():
         "no animation frame. The idle figures start 5 s after the first screen,",
         "once the browser's second compilation of the .wasm is done; the empty",
         "page beside them shows what the browser and WebDriver's own questions",
-        "cost by themselves. The load time includes fetching and compiling the",
-        ".wasm from the local server.",
+        "cost by themselves. A load is timed from the start of navigation to the",
+        "end of the rendering of the first frame that shows the whole main menu",
+        "(looked at after each frame by a script the bench puts in the page), with",
+        "the browser's caches, the service worker and the page's storage cleared",
+        "before each load; the loads of the two builds alternate.",
         END,
     ])
     print(section)

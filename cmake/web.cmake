@@ -18,6 +18,8 @@ endif()
 # A page: index.html and its script and style beside threephase.js and
 # threephase.wasm, all in one folder that any static web server can serve.
 file(GLOB site_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/*)
+# Written by threephase_offline below, with the version of the files.
+list(FILTER site_sources EXCLUDE REGEX "/service-worker\\.js$")
 
 # name: threephase, whose threephase.js loads threephase.wasm beside it, or
 # threephase-file, which carries the .wasm inside for a page opened from
@@ -40,4 +42,40 @@ function(threephase_page target folder name)
     -sENVIRONMENT=web
     -sALLOW_MEMORY_GROWTH=1
     -sEXIT_RUNTIME=0)
+endfunction()
+
+# What the page needs to open without a network and to install as an app:
+# the icons of its manifest, drawn from site/icon.svg, and the service
+# worker that keeps the files of `target`'s page.
+function(threephase_offline target folder)
+  find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+  set(icons)
+  foreach(size IN ITEMS 192 512)
+    add_custom_command(OUTPUT ${folder}/icon-${size}.png
+      COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} ${CMAKE_SOURCE_DIR}/site/icon.svg
+              -o ${folder}/icon-${size}.png
+      DEPENDS ${CMAKE_SOURCE_DIR}/site/icon.svg VERBATIM)
+    list(APPEND icons ${folder}/icon-${size}.png)
+  endforeach()
+  # Everything of the page that is fetched over the network: each file of
+  # site/, so that a new one cannot be left out, and what the build makes;
+  # the copy for the disk (threephase-file.js) is not.
+  set(kept)
+  foreach(source IN LISTS site_sources)
+    get_filename_component(file ${source} NAME)
+    list(APPEND kept ${file})
+  endforeach()
+  list(APPEND kept threephase.js threephase.wasm icon-192.png icon-512.png)
+  set(inputs)
+  foreach(file IN LISTS kept)
+    list(APPEND inputs ${folder}/${file})
+  endforeach()
+  set(template ${CMAKE_SOURCE_DIR}/site/service-worker.js)
+  add_custom_command(OUTPUT ${folder}/service-worker.js
+    COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${template} -DSITE=${folder} "-DFILES=${kept}"
+            -P ${CMAKE_SOURCE_DIR}/cmake/service_worker.cmake
+    DEPENDS ${template} ${CMAKE_SOURCE_DIR}/cmake/service_worker.cmake ${icons} ${target}
+            ${site_sources}
+    VERBATIM)
+  add_custom_target(${target}-offline ALL DEPENDS ${folder}/service-worker.js)
 endfunction()

@@ -40,8 +40,8 @@ _threephase_report() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--emf --line --neutral --z1 --z2 --input --format
-      --csv-style --plots --image-format --dpi --report --beta --batch --out
-      --student --group --variant --check --template --make-variants --seed
+      --csv-style --plots --image-format --dpi --report --beta --working --batch
+      --out --student --group --variant --check --template --make-variants --seed
       --help --version' -- "$cur"))
   fi
 } &&

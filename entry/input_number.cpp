@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/cp866.h"
@@ -21,11 +22,14 @@ const std::string& Marker() {
 }
 
 // The character a key offers to the text, or 0. A comma is the point
-// typed the Russian way and enters the text as the point.
+// typed the Russian way and enters the text as the point; so do "ю" and
+// "б", which a Russian layout puts on the keys of the point and the comma,
+// and which no number holds.
 char NumberChar(const platform::Key& key) {
+  static const std::string kPoints = Cp866(",юЮбБ");
   if (key.size() != 1) return 0;
   const char c = key[0];
-  if (c == ',') return '.';
+  if (kPoints.find(c) != std::string::npos) return '.';
   return (c >= '0' && c <= '9') || c == '.' || c == '-' ? c : '\0';
 }
 

@@ -220,32 +220,44 @@ class InputDecoder {
       state_ = State::kAfterEsc;
       return;
     }
+    // A C1 control is the 8-bit form of Esc and the character 40h below
+    // it: 9Bh is Esc [. Those that begin a sequence begin it here too; the
+    // others are nothing.
+    if (ch >= 0x80 && ch <= 0x9F) {
+      begin_sequence(ch - 0x40);
+      return;
+    }
     if (auto key = KeyOfCharacter(ch)) out.push_back(std::move(*key));
   }
 
-  void after_esc(char32_t ch, std::deque<Key>& out) {
+  // The sequence that Esc and `ch` begin, if they begin one.
+  bool begin_sequence(char32_t ch) {
     count_ = 0;
     switch (ch) {
       case U'[':
         state_ = State::kControl;
-        return;
+        return true;
       case U'O':
         state_ = State::kSs3;
-        return;
+        return true;
       case U']':
       case U'P':
       case U'_':
       case U'^':
       case U'X':
         state_ = State::kString;
-        return;
+        return true;
       default:
-        // Esc pressed just before another key, both read at once.
-        out.push_back(PlainKey(kEsc));
         state_ = State::kText;
-        text(ch, out);
-        return;
+        return false;
     }
+  }
+
+  void after_esc(char32_t ch, std::deque<Key>& out) {
+    if (begin_sequence(ch)) return;
+    // Esc pressed just before another key, both read at once.
+    out.push_back(PlainKey(kEsc));
+    text(ch, out);
   }
 
   // A character that cannot belong to the sequence ends it and counts on

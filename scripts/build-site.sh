@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the web edition into DIR/site (default build-web/site): index.html,
 # threephase.js, threephase.wasm, threephase-file.js (the same with the
-# .wasm inside, for the page opened from the disk) and the page's script
-# and style. Needs Debian's emscripten (scripts/install-deps.sh installs it).
+# .wasm inside, for the page opened from the disk), the page's scripts
+# and style, its manifest, icons and service worker. Needs Debian's
+# emscripten and rsvg-convert (scripts/install-deps.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-web}

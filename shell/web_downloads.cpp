@@ -6,9 +6,12 @@
 #include <cstring>
 #include <utility>
 
+#include "report/core/html_report.h"
 #include "report/core/pictures.h"
+#include "report/core/plot_style.h"
 #include "report/core/solution.h"
 #include "report/core/tables.h"
+#include "report/core/working.h"
 
 namespace shell {
 
@@ -18,9 +21,11 @@ std::vector<Download> ReportDownloads(const report::Circuit& report_circuit) {
   const report::Solution s = report::Solve(report_circuit);
   constexpr const char* kSvg = "image/svg+xml";
   std::vector<Download> files = {
+      {"threephase.txt", "text/plain;charset=utf-8", report::TextTables(s)},
       {"threephase.csv", "text/csv", report::CsvTable(s)},
       // As spreadsheets set up for Russian read it.
       {"threephase-ru.csv", "text/csv", report::CsvTable(s, report::CsvStyle::Ru)},
+      {"threephase.json", "application/json", report::JsonReport(report_circuit, s)},
   };
   // Every load factor's diagrams, as the report would draw them.
   std::vector<int> all_rows;
@@ -28,8 +33,21 @@ std::vector<Download> ReportDownloads(const report::Circuit& report_circuit) {
   for (auto& [name, svg] : report::Pictures(s, all_rows)) {
     files.push_back({name + ".svg", kSvg, std::move(svg)});
   }
-
+  const auto& rows = report::kReportBetaRows;
+  files.push_back({kReportFile, "text/html;charset=utf-8",
+                   report::HtmlReport(report_circuit, s, rows, report::kReportTitle,
+                                      report::Pictures(s, rows))});
   return files;
+}
+
+std::vector<Download> WorkingParts(const report::Circuit& circuit) {
+  const report::Solution s = report::Solve(circuit);
+  std::vector<Download> parts = {{"working.css", "text/css", report::WorkingStyle()}};
+  for (int k = 1; k <= static_cast<int>(s.rows.size()); ++k) {
+    parts.push_back({"working-beta-" + report::BetaName(s.beta[static_cast<size_t>(k)]) + ".html",
+                     "text/html", report::WorkingHtml(circuit, s, k)});
+  }
+  return parts;
 }
 
 namespace {

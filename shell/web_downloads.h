@@ -1,6 +1,6 @@
-// What the web edition offers for download beside its screen: the results
-// tables as CSV and the curves and vector diagrams as SVG, made by the
-// report's own code for the circuit whose results the program computed.
+// What the web edition offers beside its screen: the results tables, the
+// curves and vector diagrams as SVG and the printable HTML report, made by
+// the report's own code for the circuit whose results the program computed.
 #pragma once
 
 #include <array>
@@ -19,10 +19,21 @@ struct Download {
   std::string bytes;
 };
 
-// The files threephase-report writes for `circuit` with --format csv (in
-// both its styles) and --plots with --beta all, with the same names. The program's own state is
-// left as it was: the report solves in the program-wide circuit data.
+// The name of the printable report among the downloads.
+inline constexpr const char* kReportFile = "threephase-report.html";
+
+// The files threephase-report writes for `circuit`: the tables of
+// --format text, csv (in both its styles) and json, the pictures of
+// --plots with --beta all (the circuit drawn among them), and last the file of --report. The
+// program's own state is left as it was: the report solves on data of its own.
 std::vector<Download> ReportDownloads(const report::Circuit& circuit);
+
+// What the page shows of the working beside the screen, made by the
+// report's own code for the same circuit: the steps of each load factor
+// as "working-beta-B.html" fragments with MathML, and "working.css", the
+// style they are laid out by. The circuit drawn is circuit.svg among the
+// downloads.
+std::vector<Download> WorkingParts(const report::Circuit& circuit);
 
 // Notices when the results module has filled the result tables anew. Only
 // the results module writes them, and only from the inputs it has, so the

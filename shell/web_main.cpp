@@ -26,6 +26,10 @@ int main() {
     for (const auto& file : shell::ReportDownloads(*circuit)) {
       platform::OfferDownload(file.name, file.mime, file.bytes);
     }
+    // The working goes the same way; the page shows it, not as a file.
+    for (const auto& part : shell::WorkingParts(*circuit)) {
+      platform::OfferDownload(part.name, part.mime, part.bytes);
+    }
   };
   for (;;) {
     std::string failure;
@@ -33,7 +37,12 @@ int main() {
       shell::RunProgram();
     } catch (const platform::ProgramExit&) {
     } catch (const std::exception& e) {
-      failure = std::string("internal error: ") + e.what();
+      // For the student what to do; the developer's words in brackets, for
+      // a report of the fault.
+      failure = std::string(
+                    "Программа остановилась из-за внутренней ошибки. Нажмите «Начать заново» и "
+                    "введите данные ещё раз. (") +
+                e.what() + ")";
     }
     page.present(platform::video, platform::console);  // the exit screen
     page.ended(failure);

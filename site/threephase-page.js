@@ -39,9 +39,11 @@
 
   // How far past the middle a line of an arm runs: to the near line of a
   // crossing double, to a single one, or round the far line of a corner.
-  function reach(offset, near, far) {
+  // A single line that goes on past the double (╫, ╪) runs through it, as a
+  // font draws it.
+  function reach(offset, near, far, through) {
     if (offset === 0) {
-      if (near === 2 && far === 2) return -GAP + HALF;
+      if (near === 2 && far === 2) return through ? HALF : -GAP + HALF;
       if (near === 2 || far === 2) return GAP + HALF;
       return HALF;
     }
@@ -59,7 +61,7 @@
       if (!style) continue;
       for (const o of offsets(style)) {
         const [near, far] = o < 0 ? [up, down] : o > 0 ? [down, up] : [up, down];
-        const r = reach(o, near, far);
+        const r = reach(o, near, far, left === right);
         const y = 8 + o;
         rects.push(toward < 0 ? [0, y - HALF, 4 + r, y + HALF] : [4 - r, y - HALF, 8, y + HALF]);
       }
@@ -68,7 +70,7 @@
       if (!style) continue;
       for (const o of offsets(style)) {
         const [near, far] = o < 0 ? [left, right] : o > 0 ? [right, left] : [left, right];
-        const r = reach(o, near, far);
+        const r = reach(o, near, far, up === down);
         const x = 4 + o;
         rects.push(toward < 0 ? [x - HALF, 0, x + HALF, 8 + r] : [x - HALF, 8 - r, x + HALF, 16]);
       }
@@ -78,23 +80,34 @@
 
   // A mask of `size` device pixels across, its rectangles snapped to whole
   // pixels, each line at least one pixel thick: sharp at any size, and
-  // lines that meet in units meet in pixels.
-  function maskUrl(rects, opacity, size) {
+  // lines that meet in units meet in pixels. Where a CSS pixel is a device
+  // pixel, it is made of plain gradient layers: an SVG image is a document
+  // of its own to the browser, and the first screen's dozen of them cost
+  // more to start than all its cells. Elsewhere the layers' edges would
+  // fall between device pixels, and an SVG image keeps them sharp.
+  function glyphMask(rects, opacity, size) {
     const scale = size / 8;
-    const snap = (a, b) => {
-      const p = Math.round(a * scale);
-      return [p, Math.max(p + 1, Math.round(b * scale))];
-    };
-    const path = rects.map(([x1, y1, x2, y2]) => {
-      const [px1, px2] = snap(x1, x2);
-      const [py1, py2] = snap(y1, y2);
-      return `M${px1} ${py1}H${px2}V${py2}H${px1}Z`;
-    }).join("");
+    const snapped = rects.map(([x1, y1, x2, y2]) => {
+      const snap = (a, b) => {
+        const p = Math.round(a * scale);
+        return [p, Math.max(p + 1, Math.round(b * scale))];
+      };
+      return [...snap(x1, x2), ...snap(y1, y2)];
+    });
+    if ((window.devicePixelRatio || 1) === 1) {
+      const ink = opacity === 1 ? "#000" : `rgba(0, 0, 0, ${opacity})`;
+      return snapped.map(([px1, px2, py1, py2]) =>
+        `linear-gradient(${ink} 0 0) ${px1}px ${py1}px / ${px2 - px1}px ${py2 - py1}px no-repeat`
+      ).join(", ");
+    }
+    const path = snapped.map(([px1, px2, py1, py2]) => `M${px1} ${py1}H${px2}V${py2}H${px1}Z`).join("");
     const svg = "<svg xmlns='http://www.w3.org/2000/svg' " +
       `viewBox='0 0 ${size} ${2 * size}' preserveAspectRatio='none' shape-rendering='crispEdges'>` +
       `<path fill-opacity='${opacity}' d='${path}'/></svg>`;
-    return `url("data:image/svg+xml,${encodeURIComponent(svg)}")`;
+    return `url("data:image/svg+xml,${encodeURIComponent(svg)}") 0 0 / 100% 100% no-repeat`;
   }
+
+
 
   // Glyph class of each drawn character; the masks are made anew for each
   // cell size.
@@ -106,12 +119,15 @@
   for (const [ch, rects] of Object.entries(BLOCKS)) glyphs.push([ch, rects, 1]);
   for (const [ch, o] of Object.entries(SHADES)) glyphs.push([ch, [[0, 0, 8, 16]], o]);
   for (const [ch] of glyphs) drawnClass.set(ch, "g g" + ch.codePointAt(0).toString(16));
-  let glyphSize = 0;
+  let glyphsMade = "";
   function makeGlyphs(size) {
-    if (size === glyphSize) return;
-    glyphSize = size;
+    // Made anew also when only the pixel ratio changes: the kind of mask
+    // depends on it.
+    const made = `${size}@${window.devicePixelRatio || 1}`;
+    if (made === glyphsMade) return;
+    glyphsMade = made;
     glyphStyle.textContent = glyphs.map(([ch, rects, opacity]) =>
-      `#screen > span.g${ch.codePointAt(0).toString(16)} { --glyph: ${maskUrl(rects, opacity, size)}; }`
+      `#screen > span.g${ch.codePointAt(0).toString(16)} { --glyph: ${glyphMask(rects, opacity, size)}; }`
     ).join("\n");
   }
 
@@ -119,14 +135,21 @@
   // The grid. `painted` is what the cells show; a presented screen is
   // painted at the next frame, and only the cells that differ are touched.
 
+  // Built while the screen is out of the layout (the page shows its
+  // loading state until the first screen), so that nothing lays out two
+  // thousand cells before they show anything.
   const spans = [];
+  const grid = document.createDocumentFragment();
   for (let i = 0; i < CELLS; ++i) {
     const span = document.createElement("span");
     span.className = "f7 b0";
     span.textContent = " ";
-    screen.appendChild(span);
+    // Screen readers get the text copy of threephase-access.js instead.
+    span.setAttribute("aria-hidden", "true");
+    grid.appendChild(span);
     spans.push(span);
   }
+  screen.appendChild(grid);
   let charset = null;
   const painted = new Uint16Array(CELLS).fill(0x0720);
   const pending = new Uint16Array(CELLS).fill(0x0720);
@@ -134,7 +157,15 @@
   let frameRequested = false;
   let waitsSeen = 0;
   let firstScreenMarked = false;
+  // The program waits for a key; what is painted then is a screen to read.
+  let waiting = false;
+  const settledListeners = [];
+  const endedListeners = [];
+  function settled() {
+    for (const listener of settledListeners) listener();
+  }
 
+  // Returns whether the cell began to blink.
   function paintCell(i, cell) {
     const ch = String.fromCodePoint(charset[cell & 0xff]);
     const attr = cell >> 8;
@@ -143,20 +174,38 @@
     const drawn = drawnClass.get(ch);
     if (drawn) cls += " " + drawn;
     const span = spans[i];
+    const began = (attr & 0x80) !== 0 && span.className !== cls;
     if (span.className !== cls) span.className = cls;
     if (span.textContent !== ch) span.textContent = ch;
+    return began;
+  }
+
+  // A text screen blinks all at once: every blinking cell, and the cursor,
+  // keeps the phase of one clock, however late it began.
+  function inPhase(elements) {
+    for (const element of elements) {
+      for (const a of element.getAnimations({ subtree: true })) a.startTime = 0;
+    }
   }
 
   function paint() {
     frameRequested = false;
+    // Shown before the cells are: a cell out of the layout has no
+    // animation yet to set in phase.
+    if (document.body.classList.contains("starting")) revealScreen();
+    const blinking = [];
     for (let i = 0; i < CELLS; ++i) {
       if (pending[i] === painted[i]) continue;
-      paintCell(i, pending[i]);
+      if (paintCell(i, pending[i])) blinking.push(spans[i]);
       painted[i] = pending[i];
     }
+    if (blinking.length > 0 && document.getAnimations) inPhase(blinking);
     const c = pendingCursor;
     const shown = c.visible && c.row >= 1 && c.row <= ROWS && c.col >= 1 && c.col <= COLUMNS;
-    if (cursor.hidden === shown) cursor.hidden = !shown;
+    if (cursor.hidden === shown) {
+      cursor.hidden = !shown;
+      if (shown && document.getAnimations) inPhase([cursor]);
+    }
     if (shown) {
       const i = (c.row - 1) * COLUMNS + (c.col - 1);
       // Under the cell's last scan lines, in its foreground colour.
@@ -169,6 +218,7 @@
       firstScreenMarked = true;
       performance.mark("threephase-first-screen");
     }
+    if (waiting) settled();
   }
 
   function requestPaint() {
@@ -179,23 +229,91 @@
   }
 
   // ---------------------------------------------------------------------
-  // Size: the largest whole number of device pixels per cell column that
-  // lets the 80 x 25 screen (cells twice as high as wide) fit the window.
+  // The results beside the screen, once the program has computed them
+  // (threephase-graphics.js).
 
+  const graphics = window.ThreephaseGraphics.create({ refit: () => layout() });
+
+  // ---------------------------------------------------------------------
+  // Size: the largest whole number of device pixels per cell column that
+  // lets the 80 x 25 screen (cells twice as high as wide) fit the room the
+  // page leaves it. With a touch screen the buttons take room below the
+  // screen, or beside it in a landscape window; and there the text stays
+  // large enough to read, the screen scrolling sideways on a narrow phone.
+
+  const MIN_TOUCH_TEXT = 10; // CSS px
+  const FONT_PER_CW = 1.58; // as in threephase.css
   const touchKeys = document.getElementById("touch-keys");
+  const coarse = matchMedia("(pointer: coarse)");
+  const root = document.documentElement;
+  let laidOut = "";
+
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const keysHeight = touchKeys.offsetHeight;
-    const width = document.documentElement.clientWidth;
-    const height = window.innerHeight - keysHeight;
-    const device = Math.max(2, Math.floor(Math.min(width / COLUMNS, height / (2 * ROWS)) * ratio));
-    const cw = device / ratio;
+    const touch = coarse.matches;
+    const side = touch && window.innerWidth > window.innerHeight;
+    root.classList.toggle("keys-side", side);
+    root.classList.toggle("keys-below", touch && !side);
+    const keysWidth = side ? touchKeys.offsetWidth : 0;
+    const keysHeight = touch && !side ? touchKeys.offsetHeight : 0;
+    root.style.setProperty("--keys-width", `${keysWidth}px`);
+    root.style.setProperty("--keys-height", `${keysHeight}px`);
+    const width = root.clientWidth - keysWidth;
+    // The results' bar sits under the screen, wherever the buttons are.
+    const height = window.innerHeight - keysHeight - graphics.barHeight();
+    const fits = Math.floor(Math.min(width / COLUMNS, height / (2 * ROWS)) * ratio);
+    let device = Math.max(2, fits);
+    if (touch) {
+      const readable = Math.ceil((MIN_TOUCH_TEXT / FONT_PER_CW) * ratio);
+      device = Math.max(device, Math.min(readable, Math.floor((height / (2 * ROWS)) * ratio)));
+    }
     makeGlyphs(device);
-    document.documentElement.style.setProperty("--cw", `${cw}px`);
+    root.style.setProperty("--cw", `${device / ratio}px`);
+    laidOut = room();
+    pinKeys();
   }
+
+  // What the size depends on, to lay out again only when that changed.
+  function room() {
+    return [root.clientWidth, window.innerHeight, window.devicePixelRatio, coarse.matches,
+            touchKeys.offsetWidth, touchKeys.offsetHeight, graphics.barHeight()].join(" ");
+  }
+
+  // The buttons stay on the part of the page in view, at their size, when
+  // the page is zoomed with two fingers.
+  function pinKeys() {
+    if (!coarse.matches) {
+      touchKeys.style.transform = "";
+      return;
+    }
+    const view = window.visualViewport;
+    const scale = view ? view.scale : 1;
+    const left = view ? view.offsetLeft : 0;
+    const top = view ? view.offsetTop : 0;
+    const width = view ? view.width : root.clientWidth;
+    const height = view ? view.height : window.innerHeight;
+    const side = root.classList.contains("keys-side");
+    const x = side ? left + width - touchKeys.offsetWidth / scale : left;
+    const y = side ? top : top + height - touchKeys.offsetHeight / scale;
+    touchKeys.style.transform = `translate(${x}px, ${y}px) scale(${1 / scale})`;
+  }
+
   window.addEventListener("resize", layout);
   // The buttons come and go with a touch screen, and take room.
-  matchMedia("(pointer: coarse)").addEventListener("change", layout);
+  onMediaChange(coarse, layout);
+  // The room changes without a resize of the window too: a scroll bar that
+  // comes with the pictures, the bar or the buttons wrapping anew.
+  if (window.ResizeObserver) {
+    const watch = new ResizeObserver(() => {
+      if (room() !== laidOut) layout();
+    });
+    watch.observe(root);
+    watch.observe(touchKeys);
+  }
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener("resize", pinKeys);
+    window.visualViewport.addEventListener("scroll", pinKeys);
+  }
   layout();
 
   // ---------------------------------------------------------------------
@@ -222,15 +340,54 @@
     const altGraph = e.getModifierState && e.getModifierState("AltGraph");
     if ((e.ctrlKey || e.altKey || e.metaKey) && !altGraph) return;
     // Also after the exit: F1 must not open the browser's help there either.
-    if (/^F([1-9]|10)$/.test(e.key)) e.preventDefault();
+    const functionKey = /^F([1-9]|10)$/.test(e.key);
+    if (functionKey) e.preventDefault();
     if (!running) return;
+    if (onPageControl()) {
+      // Tab, Enter, the arrows and PgDn work the control and the page;
+      // Esc goes back to the screen.
+      if (e.key === "Escape") {
+        e.preventDefault();
+        screen.focus({ preventScroll: true });
+      }
+      if (!functionKey) return;
+    } else if (e.key === "Tab" && e.shiftKey) {
+      // The program has no use for Shift+Tab: it leaves the screen for the
+      // page's own controls, backwards from the end.
+      const controls = pageControls();
+      if (controls.length > 0) {
+        e.preventDefault();
+        controls[controls.length - 1].focus();
+      }
+      return;
+    }
     const single = [...e.key].length === 1;
     const keypad = e.code.startsWith("Numpad");
     if (!single && !NAMED.has(e.key) && !keypad) return;
-    const onControl = e.target instanceof HTMLButtonElement || e.target instanceof HTMLAnchorElement;
-    if (onControl && (e.key === "Enter" || e.key === " ")) return;
     e.preventDefault();
     queueKey(e.key, e.code, e.shiftKey);
+  });
+
+  // One of the page's own controls has the focus, reached with Tab.
+  function onPageControl() {
+    const focused = document.activeElement;
+    return focused !== null && focused !== document.body && !screen.contains(focused);
+  }
+
+  function pageControls() {
+    return [...document.querySelectorAll("a[href], button, summary, input, select, textarea, [tabindex]")]
+      .filter((e) => !screen.contains(e) && e.tabIndex >= 0 && !e.disabled &&
+                     e.getClientRects().length > 0);
+  }
+
+  // After a click anywhere outside the screen (a download, the page around
+  // it) the next key goes to the program again; a field keeps its keys.
+  document.addEventListener("click", (e) => {
+    if (e.detail === 0 || screen.contains(e.target)) return;
+    if (e.target.closest && e.target.closest("input, select, textarea, label, [contenteditable]")) {
+      return;
+    }
+    (running ? screen : restart).focus({ preventScroll: true });
   });
 
   for (const button of touchKeys.querySelectorAll("button")) {
@@ -240,7 +397,14 @@
       if (running) queueKey(button.dataset.key, "", false);
     });
   }
-  screen.focus({ preventScroll: true });
+
+  // The first screen in place of the loading state.
+  function revealScreen() {
+    document.body.classList.remove("starting");
+    document.getElementById("loading").hidden = true;
+    screen.focus({ preventScroll: true });
+    keepForOffline();
+  }
 
   // ---------------------------------------------------------------------
   // The beep: a short tone of the PC speaker's pitch.
@@ -264,36 +428,6 @@
   }
 
   // ---------------------------------------------------------------------
-  // Downloads, offered once the program has computed results.
-
-  const downloads = document.getElementById("downloads");
-  const groups = {
-    tables: document.getElementById("tables"),
-    curves: document.getElementById("curves"),
-    vectors: document.getElementById("vectors"),
-  };
-  let urls = [];
-
-  function offerDownload(name, mime, bytes) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: mime }));
-    urls.push(url);
-    const link = document.createElement("a");
-    link.href = url;
-    link.download = name;
-    link.textContent = name;
-    const group = name.endsWith(".csv") ? "tables" : name.startsWith("curves-") ? "curves" : "vectors";
-    groups[group].appendChild(link);
-    downloads.hidden = false;
-  }
-
-  function withdrawDownloads() {
-    for (const url of urls) URL.revokeObjectURL(url);
-    urls = [];
-    for (const group of Object.values(groups)) group.replaceChildren();
-    downloads.hidden = true;
-  }
-
-  // ---------------------------------------------------------------------
   // The end: the exit screen stays, with a button to start again.
 
   const ended = document.getElementById("ended");
@@ -303,6 +437,10 @@
   function end(reason) {
     running = false;
     keys.length = 0;
+    for (const listener of endedListeners) listener();
+    // The exit screen is one to read too.
+    waiting = true;
+    if (!frameRequested) settled();
     failure.textContent = reason;
     failure.hidden = !reason;
     ended.hidden = false;
@@ -312,6 +450,7 @@
         restart.onclick = null;
         ended.hidden = true;
         running = true;
+        waiting = false;
         screen.focus({ preventScroll: true });
         resolve();
       };
@@ -342,10 +481,15 @@
     waitKey(timeoutMs) {
       waitsSeen += 1;
       if (keys.length > 0 || timeoutMs === 0) return Promise.resolve();
+      if (timeoutMs < 0) {
+        waiting = true;
+        if (!frameRequested) settled();
+      }
       return new Promise((resolve) => {
         let timer = null;
         wake = () => {
           wake = null;
+          waiting = false;
           if (timer !== null) clearTimeout(timer);
           resolve();
         };
@@ -354,23 +498,94 @@
     },
     beep,
     ended: end,
-    offerDownload,
-    withdrawDownloads,
+    offerDownload: graphics.offer,
+    withdrawDownloads: graphics.withdraw,
   };
 
-  // The program itself. Opened from the disk, a page may load scripts but
-  // fetch no file, so there it takes the one that carries the .wasm inside.
-  window.addEventListener("DOMContentLoaded", () => {
+  // What threephase-access.js builds on: the cells as painted (a code page
+  // 866 code and its attribute each), the characters of the codes, a way
+  // to type, and word of a screen the program waits on and of the end.
+  window.threephaseScreen = {
+    screen,
+    spans,
+    painted,
+    character: (code) => String.fromCodePoint(charset[code]),
+    running: () => running,
+    type(name, code) {
+      if (running) queueKey(name, code || "", false);
+    },
+    // A listener that comes once the program already waits on a painted
+    // screen (its script may run before the page's last one) hears of it.
+    onSettled(listener) {
+      settledListeners.push(listener);
+      if (waiting && !frameRequested && charset) listener();
+    },
+    onEnded: (listener) => endedListeners.push(listener),
+  };
+
+  // ---------------------------------------------------------------------
+  // Starting the program, and saying why it cannot start.
+
+  // An event listener on a media query; older browsers have only
+  // addListener.
+  function onMediaChange(list, listener) {
+    if (list.addEventListener) list.addEventListener("change", listener);
+    else if (list.addListener) list.addListener(listener);
+  }
+
+  function cannotLoad(file, error) {
+    const status = error && error.status;
+    window.threephaseFailed("load", `файл ${file} не получен` +
+      (status ? ` (ответ сервера ${status})` : error instanceof WebAssembly.CompileError ?
+        " целиком: он повреждён" : ""));
+  }
+
+  // The .wasm the page's head has begun to fetch and compile.
+  function instantiateWasm(imports, receive) {
+    window.threephaseWasm
+      .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)),
+            (error) => cannotLoad("threephase.wasm", error));
+    return {};
+  }
+
+  // Once the program shows its first screen, a service worker keeps the
+  // page's files for opening without a network and for installing it as
+  // an app; a page opened from the disk has no use for one.
+  function keepForOffline() {
+    if (location.protocol === "file:" || !navigator.serviceWorker) return;
+    navigator.serviceWorker.register("service-worker.js").catch(() => {});
+  }
+
+  // Opened from the disk, a page may load scripts but fetch no file, so
+  // there it takes the one that carries the .wasm inside.
+  function startProgram() {
+    if (typeof WebAssembly !== "object") {
+      window.threephaseFailed("browser", "no WebAssembly");
+      return;
+    }
+    const disk = location.protocol === "file:";
+    window.Module = {
+      page,
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+      // Nothing of the program is left to start again: the page loads anew.
+      onAbort: (what) => {
+        console.error(what);
+        if (document.body.classList.contains("starting")) {
+          cannotLoad(program.src.split("/").pop(), null);
+          return;
+        }
+        end("Программа остановилась из-за внутренней ошибки. Нажмите «Начать заново»: " +
+            "страница загрузится снова, введённые данные придётся ввести ещё раз.")
+          .then(() => location.reload());
+      },
+    };
+    if (window.threephaseWasm) window.Module.instantiateWasm = instantiateWasm;
     const program = document.createElement("script");
-    program.src = location.protocol === "file:" ? "threephase-file.js" : "threephase.js";
+    program.src = disk ? "threephase-file.js" : "threephase.js";
+    program.onerror = () => cannotLoad(program.src.split("/").pop());
     document.body.appendChild(program);
-  });
+  }
 
-  window.Module = {
-    page,
-    print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
-    // Nothing of the program is left to start again: the page loads anew.
-    onAbort: (what) => end(`the program stopped: ${what}`).then(() => location.reload()),
-  };
+  startProgram();
 })();

@@ -62,6 +62,10 @@ inline std::optional<Key> KeyOfKeypad(std::string_view code) {
 inline std::optional<Key> KeyOfBrowserKey(std::string_view name, std::string_view code,
                                           bool shift) {
   if (auto key = KeyOfKeypad(code)) return key;
+  // The keys where a US keyboard has the point and the comma give the
+  // point whatever the layout puts on them ("ю" and "б" in a Russian one,
+  // letters no number holds), with Shift too.
+  if ((code == "Period" || code == "Comma") && name != "." && name != ",") return PlainKey('.');
   if (auto ch = SingleCharacter(name)) return input_detail::KeyOfCharacter(*ch);
   struct Named {
     std::string_view name;

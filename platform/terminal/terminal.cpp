@@ -78,6 +78,21 @@ bool UseUtf8Characters() {
 
 bool IsF10(const Key& key) { return key == ExtendedKey(scan::kF10); }
 
+// Output may be suspended when the program first writes: by a Ctrl-S
+// typed while it started, which the terminal took for flow control
+// before that was turned off, or by tcflow(TCOOFF); the write would wait
+// for ever. Linux resumes output when IXON goes from on to off,
+// other systems on TCOON: both, and the modes stay as they are.
+void ResumeOutput() {
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  termios with_flow_control = modes;
+  with_flow_control.c_iflag |= IXON;
+  tcsetattr(STDIN_FILENO, TCSANOW, &with_flow_control);
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  tcflow(STDOUT_FILENO, TCOON);
+}
+
 bool NothingToRead() {
   int waiting = 0;
   return ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0;
@@ -182,6 +197,7 @@ void TerminalBackend::State::set_input_modes() {
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);
     def_prog_mode();
   }
+  ResumeOutput();  // before keypad(), the first that writes
   set_escdelay(kEscDelayMs);
   input = newpad(1, 1);
   keypad(input, TRUE);

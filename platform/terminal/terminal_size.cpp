@@ -74,15 +74,19 @@ ScreenPlace PlaceScreen(int cols, int lines) {
 std::vector<ShownCell> SizeMessage(int cols, int rows, Palette palette) {
   const ShownCell black{U' ', LookOf(0x00, palette)};
   std::vector<ShownCell> frame(static_cast<size_t>(cols) * static_cast<size_t>(rows), black);
-  const std::u32string size = [&] {
-    std::u32string out;
-    for (const char c : std::to_string(cols)) out += static_cast<char32_t>(c);
-    out += U'×';
-    for (const char c : std::to_string(rows)) out += static_cast<char32_t>(c);
-    return out;
-  }();
-  const std::u32string words[] = {U"Нужно",  U"окно",     U"терминала", U"не", U"меньше", U"80×25,",
-                                  U"сейчас", size + U".", U"F10",       U"-",  U"выход."};
+  std::vector<std::u32string> words = {U"Нужно", U"окно",   U"терминала",
+                                       U"не",    U"меньше", U"80×25,"};
+  if (SizeWithinLimits()) {
+    std::u32string size;
+    for (const char c : std::to_string(cols)) size += static_cast<char32_t>(c);
+    size += U'×';
+    for (const char c : std::to_string(rows)) size += static_cast<char32_t>(c);
+    words.insert(words.end(), {U"сейчас", size + U"."});
+  } else {
+    // Curses has taken terminfo's size, which is not the window's.
+    words.insert(words.end(), {U"размер", U"окна", U"неизвестен."});
+  }
+  words.insert(words.end(), {U"F10", U"-", U"выход."});
   // Wrapped at word boundaries to whatever width there is.
   std::vector<std::u32string> lines(1);
   for (const auto& word : words) {

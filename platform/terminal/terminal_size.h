@@ -39,7 +39,7 @@ struct ScreenPlace {
 ScreenPlace PlaceScreen(int cols, int lines);
 
 // The frame of a terminal too small for the screen: the size it needs, the
-// size it has and the way out, on black.
+// size it has (or that the terminal tells none) and the way out, on black.
 std::vector<ShownCell> SizeMessage(int cols, int lines, Palette palette);
 
 }  // namespace platform::terminal_detail

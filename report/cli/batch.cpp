@@ -1,5 +1,6 @@
 #include "report/cli/batch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,10 +19,10 @@
 #include "report/cli/class_file.h"
 #include "report/cli/class_key.h"
 #include "report/cli/csv_records.h"
-#include "report/cli/html_report.h"
 #include "report/cli/output_files.h"
 #include "report/cli/report_run.h"
 #include "report/cli/russian_messages.h"
+#include "report/core/html_report.h"
 #include "report/core/number_text.h"
 #include "report/core/pictures.h"
 #include "report/core/solution.h"
@@ -30,6 +31,9 @@
 
 namespace report {
 namespace {
+
+// Far more than a class; 1000 variants are some 12,000 files.
+constexpr size_t kMostVariants = 1000;
 
 bool IsUtf8(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
@@ -57,8 +61,17 @@ std::string CheckVariantName(const std::string& name) {
   // A spreadsheet may save in a code page; such names would be garbled
   // folders and pages.
   if (!IsUtf8(name)) return "variant: not UTF-8; save the file as CSV UTF-8";
+  // C1 controls are UTF-8 too, and some terminals obey them.
+  if (platform::EscapeForTerminal(name) != name) {
+    return "variant: '" + name + "' holds a character a folder name cannot have";
+  }
   return "";
 }
+
+// Text of the class file on the index page: refused names and the
+// messages that quote them may hold anything, and the page is read with
+// cat as well as in a browser.
+std::string Shown(const std::string& text) { return Escape(platform::EscapeForTerminal(text)); }
 
 std::string PercentEncode(const std::string& name) {
   static const char* const kHex = "0123456789ABCDEF";
@@ -109,6 +122,12 @@ std::string CircuitSummary(const Circuit& c) {
 // first that cannot be written.
 bool WriteVariant(const Options& options, const Solution& s, Variant& v, std::string& error) {
   const std::string dir = InFolder(options.out_dir, v.name);
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Its files would land wherever it points, outside --out.
+    error = dir + ": a symbolic link; a variant is written only into a folder of its own";
+    return false;
+  }
   if (!MakeDirectories(dir, error)) return false;
   const std::pair<const char*, std::string> tables[] = {
       {"tables.txt", TextTables(s)},
@@ -141,6 +160,7 @@ std::string PictureText(const std::string& file) {
   const std::string name = file.substr(0, file.rfind('.'));
   const bool voltages = name.find("voltages") != std::string::npos;
   if (name.rfind("curves-", 0) == 0) return voltages ? "U(β)" : "I(β)";
+  if (name == "circuit") return "схема";
   const std::string beta = "-beta-";
   const size_t at = name.find(beta);
   return std::string(voltages ? "U" : "I") +
@@ -151,23 +171,23 @@ std::string PictureText(const std::string& file) {
 // its files, or why it has none.
 std::string IndexRow(const Variant& v) {
   std::string h = "<tr><td>";
-  h += Escape(v.name);
+  h += Shown(v.name);
   h += "</td><td>";
-  h += Escape(v.student);
+  h += Shown(v.student);
   h += "</td><td>";
-  h += Escape(v.group);
+  h += Shown(v.group);
   h += "</td><td>";
   h += std::to_string(v.line);
   h += "</td>";
   if (!v.error.empty()) {
     h += "<td class=\"error\" colspan=\"2\">";
-    h += Escape(InRussian(v.error));
+    h += Shown(InRussian(v.error));
     return h + "</td></tr>\n";
   }
   h += "<td>";
   h += Escape(CircuitSummary(v.circuit));
   if (!v.warning.empty())
-    h += "<br><span class=\"warning\">" + Escape(InRussian(v.warning)) + "</span>";
+    h += "<br><span class=\"warning\">" + Shown(InRussian(v.warning)) + "</span>";
   h += "</td><td>";
   const std::string folder = PercentEncode(v.name);
   const std::pair<const char*, const char*> links[] = {{"report.html", "отчёт"},
@@ -192,7 +212,7 @@ std::string IndexPage(const Options& options, const std::vector<Variant>& varian
       "table { border-collapse: collapse; } th, td { border: 0.5pt solid #555; padding: 1mm 2.5mm; "
       "text-align: left; }\ntr { break-inside: avoid; page-break-inside: avoid; }\n"
       "td.error, .warning { color: #a00; }</style>\n</head>\n<body>\n<h1>Варианты: " +
-      Escape(options.batch_file) +
+      Shown(options.batch_file) +
       "</h1>\n<table>\n<tr><th>Вариант</th><th>Студент</th><th>Группа</th><th>Строка</th>"
       "<th>Схема</th><th>Файлы</th></tr>\n";
   for (const auto& v : variants) h += IndexRow(v);
@@ -224,7 +244,9 @@ Variant ReadRow(const CsvRecord& rec, size_t header_fields, const ClassColumns& 
                                 : std::string(number.size() < 2 ? 1 : 0, '0') + number;
   v.student = ClassField(rec.fields, columns.student);
   v.group = ClassField(rec.fields, columns.group);
-  if (rec.fields.size() != header_fields) {
+  if (!rec.error.empty()) {
+    e.message = rec.error;
+  } else if (rec.fields.size() != header_fields) {
     e.message = std::to_string(rec.fields.size()) + " fields; the header has " +
                 std::to_string(header_fields);
   } else if (const std::string bad = CheckVariantName(v.name); !bad.empty()) {
@@ -249,9 +271,18 @@ bool ReadVariants(const std::string& raw, std::vector<Variant>& variants, std::s
   const std::string text = raw.rfind("\xEF\xBB\xBF", 0) == 0 ? raw.substr(3) : raw;
   std::vector<CsvRecord> records;
   const char separator = GuessSeparator(text);
-  if (!ReadCsvRecords(text, separator, records, error)) return false;
+  if (!ReadCsvRecords(text, separator, kMostVariants + 1, records)) {
+    const std::string most = std::to_string(kMostVariants);
+    error =
+        "more than " + most + " variants; one run does at most " + most + ", so split the class";
+    return false;
+  }
   if (records.empty()) {
     error = "no header row; it names the columns variant, emf, line_R, line_X, ...";
+    return false;
+  }
+  if (!records[0].error.empty()) {
+    error = "line " + std::to_string(records[0].line) + ": " + records[0].error;
     return false;
   }
   ClassColumns columns;
@@ -309,14 +340,17 @@ int RunBatch(const Options& options) {
     }
   }
   const std::string out = options.out_dir;
+  // A workbook that cannot be had leaves the rest of the class standing.
+  std::string xlsx_error;
+  const bool xlsx = WriteKeyXlsx(InFolder(out, kKeyXlsx), key, xlsx_error);
+  if (!xlsx) Complain(xlsx_error);
   if (!WriteFileAtomic(InFolder(out, kKeyCsv), KeyCsv(key, CsvStyle::Rfc4180), error) ||
       !WriteFileAtomic(InFolder(out, kKeyRuCsv), KeyCsv(key, CsvStyle::Ru), error) ||
-      !WriteKeyXlsx(InFolder(out, kKeyXlsx), key, error) ||
       !WriteFileAtomic(InFolder(out, "index.html"), IndexPage(options, variants), error)) {
     Complain(error);
     return base::kExitFailure;
   }
-  return failed > 0 ? base::kExitFailure : base::kExitOk;
+  return failed > 0 || !xlsx ? base::kExitFailure : base::kExitOk;
 }
 
 }  // namespace report

@@ -27,7 +27,7 @@ struct Variant {
 // taken for the separator when the header has it and no ','; a one-value
 // cell of such a file may have a decimal comma. Rows that break a rule
 // come back with their error; false with `error` when the file has no
-// usable header.
+// usable header or more than 1000 variants.
 bool ReadVariants(const std::string& text, std::vector<Variant>& variants, std::string& error);
 
 // Every variant of options.batch_file into options.out_dir; the exit

@@ -297,7 +297,18 @@ bool CheckSubmission(const std::string& raw, const Solution& s, CheckResult& res
   result = CheckResult{};
   const std::string text = raw.rfind("\xEF\xBB\xBF", 0) == 0 ? raw.substr(3) : raw;
   std::vector<CsvRecord> records;
-  if (!ReadCsvRecords(text, Separator(text), records, error)) return false;
+  // A table is a header and a row per load factor; far more is no table.
+  constexpr size_t kMostRows = 100;
+  if (!ReadCsvRecords(text, Separator(text), kMostRows, records)) {
+    error = "more than " + std::to_string(kMostRows) + " rows; the table has one per load factor";
+    return false;
+  }
+  for (const auto& rec : records) {
+    if (!rec.error.empty()) {
+      error = "line " + std::to_string(rec.line) + ": " + rec.error;
+      return false;
+    }
+  }
   // A header is a first row whose β is no number.
   if (!records.empty() && !Typed(records[0].fields[0])) records.erase(records.begin());
   if (records.empty()) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "report/cli/html_report.h"
 #include "report/cli/options.h"
+#include "report/core/html_report.h"
 #include "report/core/solution.h"
 
 namespace report {

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "model/circuit_data.h"
@@ -20,6 +23,9 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t kMaxInputBytes = 16u << 20;
+// As deep as the report's own JSON goes: rows, a row, its ZA_ohm. The
+// inputs need three.
+constexpr size_t kMaxDepth = 4;
 
 std::string TypeName(const json& j) {
   if (j.is_number()) return "a number";
@@ -96,24 +102,130 @@ bool Group(const json& inputs, const std::string& path, const char* key,
   return true;
 }
 
-}  // namespace
+// Builds the document as nlohmann's own parser does, refusing on the way
+// what that one lets through or gives up on: a key given twice in one
+// object (it would keep the last), nesting deeper than any circuit file
+// (16 MiB of '[' would take over a gigabyte before being refused) and a
+// number too large for a double (an exception of its own). Refusals name
+// the place as a path, rows[2].beta.
+class StrictParser : public nlohmann::json_sax<json> {
+ public:
+  explicit StrictParser(std::string& error) : error_(error) {}
+  json& document() { return document_; }
 
-bool ReadCircuitJson(const std::string& text, Circuit& circuit, ParseError& error) {
-  json top;
-  try {
-    top = json::parse(text);
-  } catch (const json::parse_error& e) {
-    // nlohmann says where, as an editor counts lines and columns, and why.
-    const std::string what = e.what();
-    const auto at = what.find("parse error");
-    error.message = "not JSON: " + (at == std::string::npos ? what : what.substr(at));
+  bool null() override { return put(nullptr); }
+  bool boolean(bool v) override { return put(v); }
+  bool number_integer(number_integer_t v) override { return put(v); }
+  bool number_unsigned(number_unsigned_t v) override { return put(v); }
+  bool number_float(number_float_t v, const string_t&) override { return put(v); }
+  bool string(string_t& v) override { return put(std::move(v)); }
+  bool binary(binary_t& v) override { return put(json::binary(std::move(v))); }
+  bool start_object(size_t) override { return open(json::object()); }
+  bool start_array(size_t) override { return open(json::array()); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+
+  bool key(string_t& k) override {
+    Level& level = levels_.back();
+    level.place = k;
+    if (!level.keys.insert(k).second) {
+      error_ = path() + ": given twice; each field is given once";
+      return false;
+    }
+    return true;
+  }
+
+  bool parse_error(size_t, const std::string& token, const json::exception& e) override {
+    if (e.id != 406) {
+      // nlohmann says where, as an editor counts lines and columns, and why.
+      const std::string what = e.what();
+      const auto at = what.find("parse error");
+      error_ = "not JSON: " + (at == std::string::npos ? what : what.substr(at));
+    } else if (levels_.empty()) {
+      error_ = "the top is a number; an object is needed";
+    } else {
+      // Past a double: the value to come is refused where it stands, as
+      // the command line refuses it.
+      if (!levels_.back().value->is_object()) {
+        levels_.back().place = "[" + std::to_string(levels_.back().value->size()) + "]";
+      }
+      const std::string field = path();
+      const std::string top = field.substr(0, field.find_first_of(".["));
+      if (top == "rows" || top == "impedances_ohm") {  // worked out, not read
+        error_ = field + ": " + token + " is too large for a number";
+      } else {
+        ParseError refused;
+        float unused = 0;
+        CheckValue(field, token[0] == '-' ? -DBL_MAX : DBL_MAX, token, unused, refused);
+        error_ = refused.message;
+      }
+    }
     return false;
   }
+
+ private:
+  struct Level {
+    json* value;
+    std::set<std::string> keys;
+    std::string place;  // of the value being read: its key, or [index]
+  };
+
+  std::string path() const {
+    std::string p;
+    for (const Level& level : levels_) {
+      if (!p.empty() && level.place[0] != '[') p += '.';
+      p += level.place;
+    }
+    return p;
+  }
+
+  // Where the next value goes.
+  json& slot() {
+    if (levels_.empty()) return document_;
+    Level& level = levels_.back();
+    if (level.value->is_object()) return (*level.value)[level.place];
+    level.place = "[" + std::to_string(level.value->size()) + "]";
+    level.value->push_back(nullptr);
+    return level.value->back();
+  }
+
+  bool put(json v) {
+    slot() = std::move(v);
+    return true;
+  }
+
+  bool open(json container) {
+    if (levels_.size() == kMaxDepth) {
+      slot();  // names its place
+      error_ = path() + ": nested deeper than " + std::to_string(kMaxDepth) +
+               " levels; a circuit file has at most " + std::to_string(kMaxDepth);
+      return false;
+    }
+    json& place = slot();
+    place = std::move(container);
+    levels_.push_back({&place, {}, {}});
+    return true;
+  }
+
+  bool close() {
+    levels_.pop_back();
+    return true;
+  }
+
+  std::string& error_;
+  json document_;
+  std::vector<Level> levels_;
+};
+
+// The circuit out of a document that has been read.
+bool ReadCircuit(const json& top, Circuit& circuit, ParseError& error) {
   if (!top.is_object()) {
     error.message = "the top is " + TypeName(top) + "; an object is needed";
     return false;
   }
   const bool whole_report = top.contains("inputs");
+  // The rest of the report is worked out again from the inputs.
+  if (whole_report && !Known(top, "", {"inputs", "impedances_ohm", "rows"}, error)) return false;
   const json& inputs = whole_report ? top.at("inputs") : top;
   const std::string path = whole_report ? "inputs." : "";
   if (!inputs.is_object()) {
@@ -149,6 +261,19 @@ bool ReadCircuitJson(const std::string& text, Circuit& circuit, ParseError& erro
   }
   circuit = c;
   return true;
+}
+
+}  // namespace
+
+bool ReadCircuitJson(const std::string& text, Circuit& circuit, ParseError& error) {
+  StrictParser parser(error.message);
+  try {
+    return json::sax_parse(text, &parser) && ReadCircuit(parser.document(), circuit, error);
+  } catch (const json::exception& e) {
+    // None is expected; whatever the library throws is a refusal all the same.
+    error.message = std::string("cannot be read: ") + e.what();
+    return false;
+  }
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {

@@ -9,8 +9,10 @@ namespace report {
 
 // `text` is either the whole report or its "inputs" object alone. The
 // values are checked as the command line's are, before they are narrowed;
-// a refusal names the field (as a path such as inputs.z1_ohm.R) and the
-// rule.
+// a field it does not know, a key given twice and nesting deeper than the
+// report's own are refused too. A refusal names the field (as a path such
+// as inputs.z1_ohm.R) and the rule; nothing the JSON library throws gets
+// out.
 bool ReadCircuitJson(const std::string& text, Circuit& circuit, ParseError& error);
 
 // The same from a file; every message begins with the file's name.

@@ -1,5 +1,6 @@
 #include "report/cli/class_key.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -16,6 +17,68 @@
 
 namespace report {
 namespace {
+
+// libxlsxwriter, opened only when a workbook is written: the program
+// itself needs no library beyond the C++ runtime, as with its renderer.
+struct Lxw {
+  decltype(&::workbook_new) workbook_new = nullptr;
+  decltype(&::workbook_add_format) workbook_add_format = nullptr;
+  decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
+  decltype(&::workbook_close) workbook_close = nullptr;
+  decltype(&::format_set_bold) format_set_bold = nullptr;
+  decltype(&::format_set_num_format) format_set_num_format = nullptr;
+  decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
+  decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
+  decltype(&::worksheet_freeze_panes) worksheet_freeze_panes = nullptr;
+  decltype(&::lxw_strerror) lxw_strerror = nullptr;
+};
+
+constexpr const char* kLxwLibrary = "libxlsxwriter.so.4";
+
+template <typename F>
+bool Resolve(void* handle, const char* name, F& f) {
+  f = reinterpret_cast<F>(::dlsym(handle, name));
+  return f != nullptr;
+}
+
+struct OpenedLxw {
+  Lxw lxw;
+  std::string error;  // why it cannot be had, empty when it is
+};
+
+OpenedLxw Open() {
+  OpenedLxw o;
+  void* handle = ::dlopen(kLxwLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    o.error = std::string("the workbook needs libxlsxwriter: ") + (why ? why : kLxwLibrary);
+    return o;
+  }
+  Lxw& l = o.lxw;
+  if (!Resolve(handle, "workbook_new", l.workbook_new) ||
+      !Resolve(handle, "workbook_add_format", l.workbook_add_format) ||
+      !Resolve(handle, "workbook_add_worksheet", l.workbook_add_worksheet) ||
+      !Resolve(handle, "workbook_close", l.workbook_close) ||
+      !Resolve(handle, "format_set_bold", l.format_set_bold) ||
+      !Resolve(handle, "format_set_num_format", l.format_set_num_format) ||
+      !Resolve(handle, "worksheet_write_string", l.worksheet_write_string) ||
+      !Resolve(handle, "worksheet_write_number", l.worksheet_write_number) ||
+      !Resolve(handle, "worksheet_freeze_panes", l.worksheet_freeze_panes) ||
+      !Resolve(handle, "lxw_strerror", l.lxw_strerror)) {
+    o.error = std::string(kLxwLibrary) + ": not the libxlsxwriter this program was built with";
+  }
+  return o;
+}
+
+// Opened once and kept; nullptr with `error` when it cannot be.
+const Lxw* OpenLxw(std::string& error) {
+  static const OpenedLxw opened = Open();
+  if (!opened.error.empty()) {
+    error = opened.error;
+    return nullptr;
+  }
+  return &opened.lxw;
+}
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -50,9 +113,13 @@ std::vector<std::string> KeyHeads(bool ru) {
   return heads;
 }
 
-std::string CsvField(const std::string& s, char separator) {
-  if (s.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) return s;
-  std::string out = "\"";
+// A name a spreadsheet would take for a formula (=, +, - or @ first) is
+// quoted behind the apostrophe that keeps it text.
+std::string CsvField(const std::string& s, char separator, bool text) {
+  const bool formula =
+      text && !s.empty() && std::string_view("=+-@").find(s[0]) != std::string_view::npos;
+  if (!formula && s.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) return s;
+  std::string out = formula ? "\"'" : "\"";
   for (const char ch : s) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
   return out + "\"";
 }
@@ -64,10 +131,10 @@ std::string NumberFormat(std::string_view mask) {
 }
 
 // A row's first three cells: whose variant it is.
-void WriteWhose(lxw_worksheet* sheet, lxw_row_t row, const KeyVariant& v) {
-  worksheet_write_string(sheet, row, 0, v.name.c_str(), nullptr);
-  worksheet_write_string(sheet, row, 1, v.student.c_str(), nullptr);
-  worksheet_write_string(sheet, row, 2, v.group.c_str(), nullptr);
+void WriteWhose(const Lxw& x, lxw_worksheet* sheet, lxw_row_t row, const KeyVariant& v) {
+  x.worksheet_write_string(sheet, row, 0, v.name.c_str(), nullptr);
+  x.worksheet_write_string(sheet, row, 1, v.student.c_str(), nullptr);
+  x.worksheet_write_string(sheet, row, 2, v.group.c_str(), nullptr);
 }
 
 // Variant v at load factor k: whose it is, β and the pages' values as
@@ -85,36 +152,37 @@ std::vector<std::string> KeyRow(const KeyVariant& v, int k, bool ru) {
   return fields;
 }
 
-void WriteHeads(lxw_worksheet* sheet, lxw_format* head, const std::vector<std::string>& heads) {
+void WriteHeads(const Lxw& x, lxw_worksheet* sheet, lxw_format* head,
+                const std::vector<std::string>& heads) {
   for (size_t c = 0; c < heads.size(); ++c) {
-    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), heads[c].c_str(), head);
+    x.worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), heads[c].c_str(), head);
   }
-  worksheet_freeze_panes(sheet, 1, 0);
+  x.worksheet_freeze_panes(sheet, 1, 0);
 }
 
 // A page's sheet: its values as numbers in the decimals the tables show.
-void AddPageSheet(lxw_workbook* book, lxw_format* head, int page,
+void AddPageSheet(const Lxw& x, lxw_workbook* book, lxw_format* head, int page,
                   const std::vector<KeyVariant>& variants) {
   const model::ResultPage& p = model::RESULT_PAGES[static_cast<size_t>(page)];
-  lxw_worksheet* sheet = workbook_add_worksheet(book, std::string(p.heading).c_str());
+  lxw_worksheet* sheet = x.workbook_add_worksheet(book, std::string(p.heading).c_str());
   const std::string_view masks[] = {model::LOAD_FACTOR_MASK, p.voltage_mask, model::ANGLE_MASK,
                                     model::CURRENT_MASK, model::ANGLE_MASK};
   std::array<lxw_format*, 5> formats{};
   for (size_t c = 0; c < formats.size(); ++c) {
-    formats[c] = workbook_add_format(book);
-    format_set_num_format(formats[c], NumberFormat(masks[c]).c_str());
+    formats[c] = x.workbook_add_format(book);
+    x.format_set_num_format(formats[c], NumberFormat(masks[c]).c_str());
   }
   std::vector<std::string> heads = {"Вариант", "Студент", "Группа"};
   for (const auto& h : PageHeads(page)) heads.push_back(h);
-  WriteHeads(sheet, head, heads);
+  WriteHeads(x, sheet, head, heads);
   lxw_row_t row = 1;
   for (const auto& v : variants) {
     for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k, ++row) {
-      WriteWhose(sheet, row, v);
+      WriteWhose(x, sheet, row, v);
       const auto cells = PageRow(v.solution, page, k);
       for (size_t c = 0; c < cells.size(); ++c) {
-        worksheet_write_number(sheet, row, static_cast<lxw_col_t>(3 + c), ShownNumber(cells[c]),
-                               formats[c]);
+        x.worksheet_write_number(sheet, row, static_cast<lxw_col_t>(3 + c), ShownNumber(cells[c]),
+                                 formats[c]);
       }
     }
   }
@@ -122,18 +190,19 @@ void AddPageSheet(lxw_workbook* book, lxw_format* head, int page,
 
 // The values behind the shown ones: an angle the screen sets to 0 near
 // the real axis is here as computed.
-void AddExactSheet(lxw_workbook* book, lxw_format* head, const std::vector<KeyVariant>& variants) {
-  lxw_worksheet* exact = workbook_add_worksheet(book, kExactSheet);
-  WriteHeads(exact, head, KeyHeads(true));
+void AddExactSheet(const Lxw& x, lxw_workbook* book, lxw_format* head,
+                   const std::vector<KeyVariant>& variants) {
+  lxw_worksheet* exact = x.workbook_add_worksheet(book, kExactSheet);
+  WriteHeads(x, exact, head, KeyHeads(true));
   lxw_row_t row = 1;
   for (const auto& v : variants) {
     for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k, ++row) {
-      WriteWhose(exact, row, v);
+      WriteWhose(x, exact, row, v);
       lxw_col_t col = 3;
-      worksheet_write_number(exact, row, col++, ExactField(v.solution, 0, k, 0), nullptr);
+      x.worksheet_write_number(exact, row, col++, ExactField(v.solution, 0, k, 0), nullptr);
       for (int page = 0; page < kPageCount; ++page) {
         for (int f = 1; f <= 4; ++f) {
-          worksheet_write_number(exact, row, col++, ExactField(v.solution, page, k, f), nullptr);
+          x.worksheet_write_number(exact, row, col++, ExactField(v.solution, page, k, f), nullptr);
         }
       }
     }
@@ -149,7 +218,7 @@ std::string KeyCsv(const std::vector<KeyVariant>& variants, CsvStyle style) {
   auto line = [&](const std::vector<std::string>& fields) {
     for (size_t f = 0; f < fields.size(); ++f) {
       if (f > 0) out += separator;
-      out += CsvField(fields[f], separator);
+      out += CsvField(fields[f], separator, f < 3);  // the names, then numbers
     }
     out += "\r\n";
   };
@@ -162,6 +231,12 @@ std::string KeyCsv(const std::vector<KeyVariant>& variants, CsvStyle style) {
 
 bool WriteKeyXlsx(const std::string& path, const std::vector<KeyVariant>& variants,
                   std::string& error) {
+  const Lxw* lxw = OpenLxw(error);
+  if (lxw == nullptr) {
+    error.insert(0, path + ": ");
+    return false;
+  }
+  const Lxw& x = *lxw;
   // Written under a temporary name and renamed, as every other file.
   const auto slash = path.rfind('/');
   const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
@@ -175,20 +250,20 @@ bool WriteKeyXlsx(const std::string& path, const std::vector<KeyVariant>& varian
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
   ::close(fd);
-  lxw_workbook* book = workbook_new(temp.c_str());
+  lxw_workbook* book = x.workbook_new(temp.c_str());
   if (book == nullptr) {
     ::unlink(temp.c_str());
     error = path + ": the workbook cannot be made";
     return false;
   }
-  lxw_format* head = workbook_add_format(book);
-  format_set_bold(head);
-  for (int page = 0; page < kPageCount; ++page) AddPageSheet(book, head, page, variants);
-  AddExactSheet(book, head, variants);
-  const lxw_error closed = workbook_close(book);
+  lxw_format* head = x.workbook_add_format(book);
+  x.format_set_bold(head);
+  for (int page = 0; page < kPageCount; ++page) AddPageSheet(x, book, head, page, variants);
+  AddExactSheet(x, book, head, variants);
+  const lxw_error closed = x.workbook_close(book);
   if (closed != LXW_NO_ERROR) {
     ::unlink(temp.c_str());
-    error = path + ": " + lxw_strerror(closed);
+    error = path + ": " + x.lxw_strerror(closed);
     return false;
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {

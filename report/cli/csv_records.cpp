@@ -5,6 +5,10 @@
 namespace report {
 namespace {
 
+// Far more than the six columns; a line of 16 MiB of commas would
+// otherwise be 16 million fields in memory.
+constexpr size_t kMostFields = 64;
+
 // Splits CSV text into records, a record at a time: fields apart at the
 // separator, quoted ones with "" for a quote and line ends inside, the
 // lines counted for the messages.
@@ -14,15 +18,22 @@ class CsvReader {
   bool done() const { return i_ >= text_.size(); }
 
   // The record that begins here; `blank` if it is one empty field, an
-  // empty line.
-  bool next(CsvRecord& record, bool& blank, std::string& error) {
+  // empty line. One that cannot be read comes with its error, and reading
+  // goes on at the line after the one it began on: a quote left open or a
+  // stray one costs that row alone.
+  void next(CsvRecord& record, bool& blank) {
     record.line = line_;
+    const size_t start = i_;
     bool any = false;
     for (;;) {
+      if (record.fields.size() == kMostFields) {
+        record.error = "more than " + std::to_string(kMostFields) + " fields";
+        break;
+      }
       std::string field;
       if (at('"')) {
         any = true;
-        if (!quoted(field, error)) return false;
+        if (!quoted(field, record.error)) break;
       }
       any = unquoted(field) || any;
       record.fields.push_back(std::move(field));
@@ -30,9 +41,14 @@ class CsvReader {
       any = true;
       ++i_;
     }
-    end_line();
     blank = !any;
-    return true;
+    if (record.error.empty()) {
+      end_line();
+    } else {
+      const size_t end = text_.find('\n', start);
+      i_ = end == std::string::npos ? text_.size() : end + 1;
+      line_ = record.line + 1;
+    }
   }
 
  private:
@@ -48,7 +64,7 @@ class CsvReader {
     ++i_;
     for (;;) {
       if (done()) {
-        error = "line " + std::to_string(opened) + ": a quote is opened and not closed";
+        error = "a quote is opened and not closed";
         return false;
       }
       if (text_[i_] == '"') {
@@ -64,7 +80,8 @@ class CsvReader {
       field += text_[i_++];
     }
     if (!done() && !at(separator_) && !at('\r') && !at('\n')) {
-      error = "line " + std::to_string(line_) + ": text after a closing quote";
+      error = "text after a closing quote";
+      if (line_ != opened) error += " on line " + std::to_string(line_);
       return false;
     }
     return true;
@@ -91,15 +108,17 @@ class CsvReader {
 
 }  // namespace
 
-bool ReadCsvRecords(const std::string& text, char separator, std::vector<CsvRecord>& records,
-                    std::string& error) {
+bool ReadCsvRecords(const std::string& text, char separator, size_t most,
+                    std::vector<CsvRecord>& records) {
   records.clear();
   CsvReader reader(text, separator);
   while (!reader.done()) {
     CsvRecord record;
     bool blank = false;
-    if (!reader.next(record, blank, error)) return false;
-    if (!blank) records.push_back(std::move(record));
+    reader.next(record, blank);
+    if (blank) continue;
+    if (records.size() == most) return false;
+    records.push_back(std::move(record));
   }
   return true;
 }

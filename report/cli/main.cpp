@@ -15,6 +15,7 @@
 #include "report/core/tables.h"
 
 int main(int argc, char** argv) {
+  report::RemoveTemporaryFilesOnEndingSignals();
   const std::vector<std::string> args(argv + 1, argv + argc);
   report::ParseError error;
   const auto options = report::ParseArguments(args, error);

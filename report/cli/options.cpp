@@ -11,6 +11,7 @@
 #include "model/circuit_data.h"
 #include "model/circuit_rules.h"
 #include "report/cli/variants.h"
+#include "report/core/html_report.h"
 #include "report/core/number_text.h"
 
 namespace report {
@@ -31,6 +32,7 @@ enum class Opt {
   Dpi,
   Report,
   Beta,
+  Working,
   Batch,
   Out,
   Student,
@@ -204,6 +206,8 @@ constexpr OptionEntry kOptions[] = {
      [](Parsing& p, const std::string& v, ParseError& e) {
        return ReadBetas(v, p.options.beta_rows, e);
      }},
+    {Opt::Working, "working", false,
+     [](Parsing&, const std::string&, ParseError&) { return true; }},
     {Opt::Batch, "batch", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
        return Named("--batch", "a file name", v, p.options.batch_file, e);
@@ -364,6 +368,24 @@ bool ReadSyntax(const std::vector<std::string>& args, Parsing& p, ParseError& er
   return true;
 }
 
+// Why an option cannot stand beside `with`, as the message goes on.
+const char* WhyNotWith(Opt with) {
+  switch (with) {
+    case Opt::Batch:
+      return ", whose file gives the circuits and the outputs";
+    case Opt::Format:
+      return ", which is for the tables; the steps are text";
+    case Opt::Check:
+      return ", which writes the checked values and no tables";
+    case Opt::MakeVariants:
+      return ", which makes the circuits of a class file";
+    case Opt::Template:
+      return ", which writes a blank table to fill";
+    default:
+      return ", whose file gives the circuit";
+  }
+}
+
 // An option refused beside another, which gives what it would.
 bool CheckConflicts(const Parsing& p, ParseError& error) {
   auto has = [&p](Opt id) { return p.has(id); };
@@ -380,22 +402,22 @@ bool CheckConflicts(const Parsing& p, ParseError& error) {
   for (const Opt c : {Opt::Input, Opt::Plots, Opt::Report, Opt::Format, Opt::Variant}) {
     if (!has(Opt::Check)) conflicts.push_back({c, Opt::Batch});
   }
-  for (const Opt c : {Opt::Student, Opt::Group}) conflicts.push_back({c, Opt::Batch});
-  for (const Opt c : {Opt::Plots, Opt::Format, Opt::Out, Opt::Beta, Opt::Template}) {
+  for (const Opt c : {Opt::Student, Opt::Group, Opt::Working}) conflicts.push_back({c, Opt::Batch});
+  for (const Opt c : {Opt::Plots, Opt::Format, Opt::Out, Opt::Beta, Opt::Template, Opt::Working}) {
     conflicts.push_back({c, Opt::Check});
   }
+  conflicts.push_back({Opt::Working, Opt::Template});
   // --make-variants writes a class file and reads none.
-  for (const Opt c : {Opt::Emf, Opt::Line, Opt::Neutral, Opt::Z1, Opt::Z2, Opt::Input, Opt::Format,
-                      Opt::Plots, Opt::Report, Opt::Batch, Opt::Check, Opt::Template}) {
+  for (const Opt c :
+       {Opt::Emf, Opt::Line, Opt::Neutral, Opt::Z1, Opt::Z2, Opt::Input, Opt::Format, Opt::Plots,
+        Opt::Report, Opt::Batch, Opt::Check, Opt::Template, Opt::Working}) {
     conflicts.push_back({c, Opt::MakeVariants});
   }
+  // The steps are text of their own on standard output.
+  conflicts.push_back({Opt::Working, Opt::Format});
   for (const auto& [option, with] : conflicts) {
     if (has(option) && has(with)) {
-      error.message = Dashed(option) + ": not with " + Dashed(with) +
-                      (with == Opt::Batch   ? ", whose file gives the circuits and the outputs"
-                       : with == Opt::Check ? ", which writes the checked values and no tables"
-                       : with == Opt::MakeVariants ? ", which makes the circuits of a class file"
-                                                   : ", whose file gives the circuit");
+      error.message = Dashed(option) + ": not with " + Dashed(with) + WhyNotWith(with);
       return false;
     }
   }
@@ -414,8 +436,10 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
        "--out: only with --batch, for its folders, or --make-variants, for its file"},
       {has(Opt::Seed) && !has(Opt::MakeVariants), "--seed: only with --make-variants"},
       {batch_run && !has(Opt::Out), "--batch: --out DIR is needed for the variants' folders"},
-      {has(Opt::Beta) && !pictures && !has(Opt::Report),
+      {has(Opt::Beta) && !pictures && !has(Opt::Report) && !has(Opt::Working),
        "--beta: no diagram is drawn; add --plots DIR or --report FILE"},
+      {has(Opt::Working) && has(Opt::Beta) && p.options.beta_rows.size() != 1,
+       "--working: the steps are for one load factor; give one with --beta, e.g. --beta 1"},
       {has(Opt::ImageFormat) && !pictures,
        "--image-format: no picture is written; add --plots DIR"},
       {has(Opt::Dpi) && p.options.image_format != ImageFormat::Png,
@@ -452,6 +476,7 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, Pars
   if (!CheckCombinations(p, error)) return std::nullopt;
   p.options.seed_given = p.has(Opt::Seed);
   if (!p.has(Opt::Beta)) p.options.beta_rows = DefaultBetaRows(p.options);
+  if (p.has(Opt::Working)) p.options.working_row = p.has(Opt::Beta) ? p.options.beta_rows[0] : 3;
   if (!p.options.batch_file.empty() || !p.options.input_file.empty() || p.options.make_template ||
       p.options.make_variants > 0)
     return p.options;
@@ -460,10 +485,7 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, Pars
 }
 
 std::vector<int> DefaultBetaRows(const Options& options) {
-  // A report shows the open phase, the balanced load and the heaviest one.
-  if (!options.report_file.empty() || !options.batch_file.empty()) {
-    return {1, 3, model::LOAD_FACTOR_COUNT};
-  }
+  if (!options.report_file.empty() || !options.batch_file.empty()) return kReportBetaRows;
   return {3};  // beta = 1
 }
 
@@ -505,6 +527,8 @@ std::string UsageText() {
          "  --beta LIST        load factors for the vector diagrams, e.g. 1,10, or\n"
          "                     all; 0 stands for the first factor, 1e-10 (default 1,\n"
          "                     or 0,1,10 with --report or --batch)\n"
+         "  --working          the solution of one load factor step by step instead\n"
+         "                     of the tables (β = 1, or the one --beta gives)\n"
          "  --batch FILE       one circuit per CSV row: columns variant, student, group,\n"
          "                     emf, line_R, line_X, neutral_R, neutral_X, z1_R, z1_Xc,\n"
          "                     z1_XL, z1_Rint, z2_R ... z2_Rint (or the packed line,\n"

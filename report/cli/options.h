@@ -25,6 +25,7 @@ struct Options {
   int dpi = 150;
   std::string report_file;  // empty: no HTML report
   std::vector<int> beta_rows;  // load-factor indices 1..12 for the vector diagrams
+  int working_row = 0;  // 1..12: --working prints this load factor's steps instead of the tables
   std::string batch_file;  // one circuit per row
   std::string out_dir;
   std::string student, group, variant;  // whose report it is

@@ -1,10 +1,13 @@
 #include "report/cli/output_files.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -23,7 +26,60 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// File systems without permissions (FAT through FUSE, some network
+// mounts) refuse to change them; the file then has the mode the mount
+// gives every file, and is as good.
+bool PermissionsUnsupported(int err) { return err == ENOSYS || err == EPERM || err == EOPNOTSUPP; }
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The temporary file being written, for the handler of an ending signal
+// to remove: in a fixed buffer, since a handler may not allocate. A name
+// too long for it would be refused by the system anyway.
+char g_temporary[PATH_MAX];
+volatile sig_atomic_t g_temporary_there = 0;
+
+void RemoveTemporaryAndEnd(int sig) {
+  if (g_temporary_there != 0) ::unlink(g_temporary);
+  ::_exit(128 + sig);
+}
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : kEndingSignals) sigaddset(&set, sig);
+  return set;
+}
+
+// While it lives, ending signals wait: a temporary file and the record of
+// it for the handler come and go together.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    const sigset_t ending = EndingSignals();
+    pthread_sigmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
 }  // namespace
+
+void RemoveTemporaryFilesOnEndingSignals() {
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporaryAndEnd;
+  action.sa_mask = EndingSignals();
+  for (const int sig : kEndingSignals) {
+    // One ignored from the start, as under nohup, stays ignored.
+    struct sigaction before {};
+    if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &action, nullptr);
+  }
+}
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string& error) {
   auto fail = [&](int err) {
@@ -40,20 +96,34 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   if (base.empty()) return fail(EISDIR);
-  std::string temp = dir + "." + base + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return fail(errno);
-  const bool written = WriteAll(fd, data) && ::fchmod(fd, NewFileMode()) == 0;
-  const int write_errno = errno;
+  const std::string temp = dir + "." + base + ".XXXXXX";
+  if (temp.size() >= sizeof g_temporary) return fail(ENAMETOOLONG);
+  int fd = -1;
+  {
+    const EndingSignalsHeld held;
+    temp.copy(g_temporary, temp.size());
+    g_temporary[temp.size()] = '\0';
+    fd = ::mkostemp(g_temporary, O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    g_temporary_there = 1;
+  }
+  bool written = WriteAll(fd, data);
+  int write_errno = errno;
+  if (written && ::fchmod(fd, NewFileMode()) != 0 && !PermissionsUnsupported(errno)) {
+    written = false;
+    write_errno = errno;
+  }
   const bool closed = ::close(fd) == 0;
   const int close_errno = errno;
+  const EndingSignalsHeld held;
+  g_temporary_there = 0;
   if (!written || !closed) {
-    ::unlink(temp.c_str());
+    ::unlink(g_temporary);
     return fail(!written ? write_errno : close_errno);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::rename(g_temporary, path.c_str()) != 0) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    ::unlink(g_temporary);
     return fail(err);
   }
   return true;

@@ -24,8 +24,13 @@ inline bool WriteStdout(std::string_view text) { return base::WriteStdout(kProgr
 // Writes `data` to a temporary file beside `path` and renames it into
 // place: a reader sees the old file or the whole new one, never a part; a
 // symbolic link under the name is replaced, not written through. On
-// failure nothing is left behind and `error` is "<path>: <reason>".
+// failure nothing is left behind and `error` is "<path>: <reason>"; a file
+// system that cannot change permissions is no failure.
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string& error);
+
+// From then on SIGINT, SIGTERM and SIGHUP remove the temporary file being
+// written, if any, and end the program with 128 + the signal's number.
+void RemoveTemporaryFilesOnEndingSignals();
 
 // `name` in folder `dir`, which may end in a slash as a user types it.
 std::string InFolder(const std::string& dir, const std::string& name);

@@ -2,11 +2,12 @@
 
 #include "base/exit_status.h"
 #include "report/cli/circuit_input.h"
-#include "report/cli/html_report.h"
 #include "report/cli/output_files.h"
 #include "report/cli/render.h"
+#include "report/core/html_report.h"
 #include "report/core/solution.h"
 #include "report/core/tables.h"
+#include "report/core/working.h"
 
 namespace report {
 bool WritePlots(const std::string& dir, const std::vector<NamedSvg>& pictures, ImageFormat format,
@@ -47,6 +48,7 @@ int RunOne(const Options& options) {
       tables = JsonReport(circuit, s);
       break;
   }
+  if (options.working_row > 0) tables = WorkingText(circuit, s, options.working_row);
   if (!WriteStdout(tables)) return base::kExitFailure;
   std::string error;
   // Built once for both the picture files and the report.
@@ -60,9 +62,8 @@ int RunOne(const Options& options) {
     return base::kExitFailure;
   }
   if (!options.report_file.empty()) {
-    const std::string title = "Трёхфазная цепь с несимметричной нагрузкой фазы A";
     if (!WriteFileAtomic(options.report_file,
-                         HtmlReport(circuit, s, options.beta_rows, title, pictures,
+                         HtmlReport(circuit, s, options.beta_rows, kReportTitle, pictures,
                                     {options.student, options.group, options.variant}),
                          error)) {
       Complain(error);

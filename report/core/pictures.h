@@ -16,7 +16,7 @@ struct NamedSvg {
   std::string svg;
 };
 // The curves, then for each of `beta_rows` (load-factor indices 1..12) its
-// voltage and current diagrams.
+// voltage and current diagrams, and last the circuit drawn ("circuit").
 std::vector<NamedSvg> Pictures(const Solution& s, const std::vector<int>& beta_rows);
 
 }  // namespace report

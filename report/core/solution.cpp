@@ -38,6 +38,9 @@ Solution Solve(const Circuit& circuit) {
   s.Z2 = PhasorOf(v.Z2);
   s.Zp = PhasorOf(v.Zp);
   s.ZB = PhasorOf(v.ZB);
+  s.Zline = PhasorOf(v.Zline);
+  s.Zn = PhasorOf(v.Zn);
+  s.circuit = circuit;
   const std::string words = CircuitWords(circuit);
   for (int16_t k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
     calc::SolveLoadFactor(c, v, k);
@@ -58,6 +61,7 @@ Solution Solve(const Circuit& circuit) {
     row.IN = PhasorOf(v.IN);
     row.circuit = words;
     s.rows.push_back(row);
+    s.states.push_back(v);
   }
   s.U = c.UResult;
   s.I = c.IResult;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/circuit_solver.h"
 #include "model/circuit_data.h"
 #include "report/core/circuit.h"
 
@@ -32,6 +33,11 @@ struct Solution {
   Phasor Z1, Z2, Zp, ZB;
   std::array<Phasor, model::LOAD_FACTOR_COUNT + 1> ZA{};
   std::vector<PhasorRow> rows;  // rows[k-1] for load factor k
+  Phasor Zline, Zn;  // the wires as entered
+  Circuit circuit;  // what was solved
+  // The solver's own working values after load factor k, states[k-1]: the
+  // step-by-step working shows these, not a second solve.
+  std::vector<calc::SolverState> states;
 };
 
 // Runs the program's own solver over the twelve load factors.

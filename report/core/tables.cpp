@@ -1,12 +1,16 @@
 #include "report/core/tables.h"
 
+#include <array>
 #include <cmath>
+#include <locale>
 #include <numbers>
+#include <sstream>
 
 #include "model/circuit_data.h"
 #include "model/circuit_rules.h"
 #include "model/format_mask.h"
 #include "model/result_pages.h"
+#include "report/core/balance.h"
 #include "report/core/number_text.h"
 
 namespace report {
@@ -65,7 +69,22 @@ double ExactField(const Solution& s, int page, int k, int field) {
   const Phasor voltages[] = {row.UA, row.UB, row.UC, row.UnN};
   const Phasor currents[] = {row.IA, row.IB, row.IC, row.IN};
   const Phasor z = field <= 2 ? voltages[page] : currents[page];
-  return field % 2 == 1 ? std::abs(z) : std::arg(z) * 180 / std::numbers::pi;
+  // sqrt, not hypot: correctly rounded, and so the same wherever the tables
+  // are made; atan2 is not, and the C libraries of the program and of the
+  // web edition differ in its last bit: twelve digits are the same in both.
+  const double v = field % 2 == 1 ? std::sqrt(z.real() * z.real() + z.imag() * z.imag())
+                                  : std::arg(z) * 180 / std::numbers::pi;
+  // Streams in the classic locale: the web edition's C++ library has no
+  // to_chars or from_chars for a double with a precision.
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.precision(12);
+  out << v;
+  std::istringstream in(out.str());
+  in.imbue(std::locale::classic());
+  double rounded = v;
+  if (!(in >> rounded)) return v;  // inf or nan, which JSON writes as null
+  return rounded;
 }
 
 std::array<std::string, 5> PageRow(const Solution& s, int page, int k) {
@@ -106,9 +125,9 @@ std::string TextTables(const Solution& s) {
       }
       out += line + "\n";
     }
-    if (p + 1 < model::RESULT_PAGES.size()) out += "\n";
+    out += "\n";
   }
-  return out;
+  return out + BalanceText(s);
 }
 
 namespace {
@@ -120,14 +139,15 @@ const char* const kINames[9] = {"",     "IA_A",   "IA_deg", "IB_A",  "IB_deg",
                                 "IC_A", "IC_deg", "IN_A",   "IN_deg"};
 
 // The header row: the column names the pages give the quantities for
-// `ru`, plain ASCII ones else.
-std::string CsvHeader(bool ru, char separator) {
+// `ru`, plain ASCII ones else; the power balance's after them, unless
+// `balance` is false.
+std::string CsvHeader(bool ru, char separator, bool balance = true) {
   std::string out;
   for (int q = 0; q < kCsvColumns; ++q) {
     if (q > 0) out += separator;
     out += CsvColumnName(q, ru ? CsvStyle::Ru : CsvStyle::Rfc4180);
   }
-  return out + "\r\n";
+  return out + (balance ? BalanceCsvHeader(ru, separator) : "") + "\r\n";
 }
 
 }  // namespace
@@ -170,6 +190,7 @@ std::string CsvTable(const Solution& s, CsvStyle style) {
       out += separator;
       out += CsvNumber(s.I[q][k], ru);
     }
+    out += BalanceCsvFields(s, k, ru, separator);
     out += "\r\n";
   }
   return out;
@@ -203,7 +224,10 @@ std::string CsvTemplate(CsvStyle style) {
   const bool ru = style == CsvStyle::Ru;
   const char separator = ru ? ';' : ',';
   std::string out = ru ? "\xEF\xBB\xBF" : "";
-  out += CsvHeader(ru, separator);
+  // The balance is the program's own check of its solution and no
+  // student's answer; --check passes over its columns where a submission
+  // has them.
+  out += CsvHeader(ru, separator, false);
   for (const float beta : model::LOAD_FACTORS) {
     out += CsvNumber(beta, ru) + std::string(16, separator) + "\r\n";
   }
@@ -238,6 +262,7 @@ std::string JsonReport(const Circuit& circuit, const Solution& s) {
       j += std::string(", \"") + kUNames[q] + "\": " + FloatText(s.U[q][k]);
     for (int q = 1; q <= 8; ++q)
       j += std::string(", \"") + kINames[q] + "\": " + FloatText(s.I[q][k]);
+    j += BalanceJsonMember(s, k);
     j += JsonShownAndExact(s, k);
     j += "}";
     j += k < model::LOAD_FACTOR_COUNT ? ",\n" : "\n";

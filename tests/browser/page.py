@@ -88,8 +88,14 @@ class Browser:
             shutil.rmtree(self.dir, ignore_errors=True)
 
     def before_load(self, script):
-        """Runs `script` in every document the page loads, before its own."""
-        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})
+        """Runs `script` in every document the page loads, before its own;
+        gives the id that forget_before_load takes."""
+        return self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                           {"source": script})["identifier"]
+
+    def forget_before_load(self, identifier):
+        self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                    {"identifier": identifier})
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -108,7 +114,10 @@ const out = [];
 for (const s of spans) {
   const st = getComputedStyle(s);
   const drawn = s.classList.contains('g');
-  const fg = drawn ? getComputedStyle(s, '::before').backgroundColor : st.color;
+  let fg = drawn ? getComputedStyle(s, '::before').backgroundColor : st.color;
+  // Blinking cells are caught in either phase: the one without the text
+  // shows the colour it blinks in.
+  if (fg === 'rgba(0, 0, 0, 0)' && st.animationName !== 'none') fg = st.getPropertyValue('--fg').trim();
   out.push([s.textContent, fg, st.backgroundColor, st.animationName]);
 }
 return out;
@@ -116,6 +125,8 @@ return out;
 
 
 def _colour(css):
+    if css.startswith("#"):
+        return RGB_TO_COLOUR.get(tuple(int(css[i:i + 2], 16) for i in (1, 3, 5)))
     nums = [int(float(x)) for x in css[css.index("(") + 1:css.index(")")].split(",")[:3]]
     return RGB_TO_COLOUR.get(tuple(nums))
 

@@ -11,6 +11,7 @@ drive the browser with.
 """
 
 import os
+import re
 import tempfile
 import time
 import unittest
@@ -21,6 +22,30 @@ from testkit.screens import ABOUT_CELLS, CREDIT_LINE, SOURCE_STATUS, glyph, gold
 
 SITE = os.environ.get("THREEPHASE_SITE", "")
 PROBE = os.environ.get("THREEPHASE_PROBE", "")
+
+
+def report_files(circuit=WORKED_EXAMPLE):
+    """threephase-report's own files for `circuit`, by the names the page
+    gives them: the tables of each format, the pictures of --plots with
+    --beta all and the file of --report."""
+    def report(*args):
+        return run([REPORT, *circuit, *args], check=True).stdout
+
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    files = {"threephase.txt": report(), "threephase.csv": report("--format", "csv"),
+             "threephase-ru.csv": report("--format", "csv", "--csv-style", "ru"),
+             "threephase.json": report("--format", "json")}
+    with tempfile.TemporaryDirectory() as scratch:
+        plots, html = os.path.join(scratch, "plots"), os.path.join(scratch, "report.html")
+        report("--plots", plots, "--beta", "all")
+        report("--report", html)
+        for name in os.listdir(plots):
+            files[name] = read(os.path.join(plots, name))
+        files["threephase-report.html"] = read(html)
+    return files
 
 
 # Everything the page asks of the browser's timers, counted from before the
@@ -463,26 +488,58 @@ class TouchKeys(PageTest):
         self.shows("shell_exit")
 
 
-class Downloads(PageTest):
-    def test_the_files_are_threephase_reports_own(self):
-        downloads = self.browser.driver.find_element("id", "downloads")
-        self.assertFalse(downloads.is_displayed(), "downloads before any results")
+class Working(PageTest):
+    def test_the_circuit_and_the_steps_for_the_load_factor_picked(self):
+        js = self.browser.js
+        shown = "return !document.getElementById('working').hidden"
+        self.assertFalse(js(shown), "the working before any results")
         self.enter_worked_example()
-        self.assertFalse(downloads.is_displayed(), "downloads before the results were computed")
         self.press(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
         self.shows("results_phase_a")
-        links = downloads.find_elements("css selector", "a")
-        self.assertTrue(downloads.is_displayed())
+        self.wait(lambda s: js(shown), "the working once results are computed")
+        # The circuit drawn: Z2 of the worked example is absent.
+        ids = js("return [...document.querySelectorAll('#working svg g[id]')].map(g => g.id)")
+        for ident in ("node-N", "node-n", "neutral", "voltage-UnN", "load-A-Z1", "current-IN"):
+            self.assertIn(ident, ids)
+        self.assertNotIn("load-A-Z2", ids)
+        for beta in ("1", "0", "10"):
+            if beta != "1":  # β = 1 is the one shown first
+                js("const p = document.getElementById('working-beta');"
+                   "p.value = arguments[0]; p.dispatchEvent(new Event('change'));", beta)
+            steps = js("return document.querySelector('#working .steps').textContent")
+            self.assertIn(f"Ход решения, β = {beta}", steps)
+            # Every polar form threephase-report --working writes is there.
+            text = run([REPORT, *WORKED_EXAMPLE, "--working", "--beta", beta], check=True).stdout.decode()
+            polar = re.findall(r"[−\d.·^]+∠[−\d.·^]+°", text)
+            self.assertGreater(len(polar), 10)
+            for value in polar:
+                self.assertIn(value.replace("·10^", "·10"), steps.replace(" ", ""), beta)
+            # Laid out as mathematics: a fraction's numerator over its denominator.
+            fractions = js("""return [...document.querySelectorAll('#working mfrac')].map(f => {
+                const [n, d] = [...f.children].map(c => c.getBoundingClientRect());
+                return f.getBoundingClientRect().height > 0 && n.bottom <= d.top + 0.5; })""")
+            self.assertGreater(len(fractions), 4)
+            self.assertTrue(all(fractions), fractions)
+        self.assertIn("фаза A разомкнута", js(
+            "const p = document.getElementById('working-beta'); p.value = '0';"
+            "p.dispatchEvent(new Event('change'));"
+            "return document.querySelector('#working .steps').textContent"))
 
-        with tempfile.TemporaryDirectory() as plots:
-            csv = run([REPORT, *WORKED_EXAMPLE, "--format", "csv", "--plots", plots, "--beta", "all"],
-                      check=True).stdout
-            csv_ru = run([REPORT, *WORKED_EXAMPLE, "--format", "csv", "--csv-style", "ru"],
-                         check=True).stdout
-            want = {"threephase.csv": csv, "threephase-ru.csv": csv_ru}
-            for name in os.listdir(plots):
-                with open(os.path.join(plots, name), "rb") as f:
-                    want[name] = f.read()
+
+class Downloads(PageTest):
+    def test_the_files_are_threephase_reports_own(self):
+        report = self.browser.driver.find_element("id", "report")
+        self.assertFalse(report.is_displayed(), "downloads before any results")
+        self.enter_worked_example()
+        self.assertFalse(report.is_displayed(), "downloads before the results were computed")
+        self.press(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
+        self.shows("results_phase_a")
+        self.assertTrue(report.is_displayed())
+        self.browser.driver.find_element("id", "show-pictures").click()
+        self.browser.driver.find_element("css selector", "#downloads summary").click()
+        links = self.browser.driver.find_elements("css selector", "#downloads a")
+
+        want = report_files()
         self.assertEqual(sorted(l.get_attribute("download") for l in links), sorted(want))
 
         for link in links:
@@ -509,7 +566,7 @@ class Downloads(PageTest):
         return self.browser.js("""
             const a = [...document.querySelectorAll('#downloads a')]
                 .find(a => a.download === 'threephase.csv');
-            if (!a || document.getElementById('downloads').hidden) return null;
+            if (!a || document.getElementById('report').hidden) return null;
             const x = new XMLHttpRequest();
             x.open('GET', a.href, false);
             x.send();

@@ -127,15 +127,18 @@ def screen_of(rendered, top=0, left=0, height=None, width=None, erased_unknown=F
 
 class PtyProgram:
     def __init__(self, argv, term="xterm-256color", size=(80, 25), env=None, render=True,
-                 controlling=True, ignored=()):
+                 controlling=True, ignored=(), output_suspended=False):
         """controlling: the pty becomes the program's controlling terminal;
         ignored: signals the program starts with ignored, as SIGHUP under
-        nohup or SIGINT for a job a shell starts in the background."""
+        nohup or SIGINT for a job a shell starts in the background;
+        output_suspended: the program starts with output suspended (TCOOFF)."""
         self.term = term
         self.width, self.height = size
         self.master, slave = os.openpty()
         self._set_size(slave)
         self.modes_before = termios.tcgetattr(slave)
+        if output_suspended:
+            termios.tcflow(slave, termios.TCOOFF)
         full_env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "TMUX")}
         full_env.update({"TERM": term, "LANG": "C"})
         full_env.update(env or {})
@@ -260,3 +263,4 @@ class PtyProgram:
         self.proc.stderr.close()
         if self.master is not None:
             os.close(self.master)
+            self.master = None  # closed once: the number may soon be another pty's

@@ -6,6 +6,7 @@ nothing in between can hide what the program does; Ctrl-Z and fg in tmux,
 which has the shell's job control."""
 
 import os
+import random
 import signal
 import subprocess
 import sys
@@ -77,6 +78,8 @@ class HangUp(PtyTest):
 
 
 class FlowControl(PtyTest):
+    CTEST_PER_TEST = True  # the start-up runs take a while
+
     def test_ctrl_s_freezes_nothing_and_f10_leaves_at_once(self):
         p = self.start()
         self.shows_menu(p)
@@ -94,6 +97,35 @@ class FlowControl(PtyTest):
         self.assertEqual(p.wait(timeout=1.0), 0)
         self.assertLess(time.monotonic() - start, 1.0)
         self.assertEqual(p.modes(), p.modes_before, "flow control is back as it was")
+
+    def test_output_suspended_at_the_start_is_resumed(self):
+        # As after a Ctrl-S the terminal took for flow control before the
+        # program turned it off; TCOOFF suspends output the same way, and
+        # at once.
+        p = self.start(output_suspended=True)
+        self.shows_menu(p)
+        p.write(F10)
+        self.assertEqual(p.wait(), 0)
+
+    def test_typing_with_ctrl_s_while_the_program_starts_freezes_nothing(self):
+        rng = random.Random(9)
+        typed = b"abcxyz0123456789 " + CTRL_S * 4
+        frozen = []
+        for run in range(40):
+            p = self.start(render=False)
+            start = time.monotonic()
+            while time.monotonic() - start < 0.15:
+                p.write(bytes(rng.choice(typed) for _ in range(rng.randint(1, 8))))
+                p.pump(0.002)
+            # The first frame holds the title line; a program blocked in its
+            # first write never sends it.
+            deadline = time.monotonic() + 5
+            while "ПОМОЩЬ".encode() not in p.output and time.monotonic() < deadline:
+                p.pump(0.05)
+            if "ПОМОЩЬ".encode() not in p.output:
+                frozen.append(run)
+            p.close()
+        self.assertEqual(frozen, [], "runs that froze at the start")
 
     def test_flow_control_stays_off_after_ctrl_z_and_fg(self):
         pane = self.start_from_shell("xterm-256color")
@@ -172,6 +204,17 @@ class HugeSizes(PtyTest):
                 self.assert_centred(p.output[mark:], width, height)
                 p.resize(80, 25)
                 self.shows_menu(p)
+        p.write(F10)
+        self.assertEqual(p.wait(), 0)
+
+    def test_a_terminal_that_tells_no_size(self):
+        # Curses takes terminfo's 80x24 then, which is not the terminal's size.
+        p = self.start(size=(0, 0), render=False)
+        p.settle()
+        shown = RepeatingScreen(80, 24)
+        RepeatingStream(shown).feed(bytes(p.output))
+        text = " ".join(line.strip() for line in shown.display if line.strip())
+        self.assertEqual(text, "Нужно окно терминала не меньше 80×25, размер окна неизвестен. F10 - выход.")
         p.write(F10)
         self.assertEqual(p.wait(), 0)
 

@@ -164,7 +164,7 @@ class SourceForm(SessionTest):
         before = s.wait(lambda sc: sc.text(15, 39, 3) == "1▄ " and sc.text(11, 5, 1) == " ",
                         "the form after the help")
         s.about_over(before)
-        s.type(".2")
+        s.type("ю2")  # the point's key under a Russian layout: 1ю2 is 1.2
         s.press("Enter")
         s.enter("3")
         s.type("4.5")

@@ -8,6 +8,7 @@
 #include "entry/input_number.h"
 #include "entry/screen_frame.h"
 #include "help/help_windows.h"
+#include "platform/cp866.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
@@ -110,6 +111,40 @@ const std::vector<FieldCase>& FieldCases() {
        2.5f,
        "2.5   "},
       {"comma and 999 in mode 1", 1, Keys({"999,\r"}), Bar::None, {}, {}, 999, "999.  "},
+      // The keys of the point and the comma under a Russian layout, in
+      // either case.
+      {"ю as the point",
+       1,
+       Keys({platform::Cp866("1ю5"), "\r"}),
+       Bar::None,
+       {},
+       {},
+       1.5f,
+       "1.5   "},
+      {"Ю as the point",
+       0,
+       Keys({platform::Cp866("-Ю25"), "\r"}),
+       Bar::None,
+       {},
+       {},
+       -0.25f,
+       "-.25  "},
+      {"б as the point",
+       1,
+       Keys({platform::Cp866("2б5"), "\r"}),
+       Bar::None,
+       {},
+       {},
+       2.5f,
+       "2.5   "},
+      {"Б after a point dropped",
+       0,
+       Keys({platform::Cp866("3.Б5"), "\r"}),
+       Bar::None,
+       {},
+       {},
+       3.5f,
+       "3.5   "},
       {"minus only in front", 0, Keys({"5-\r"}), Bar::None, {}, {}, 5, "5     "},
       {"Backspace to empty, then a minus", 0, Keys({"5\b-3\r"}), Bar::None, {}, {}, -3, "-3    "},
       {"ignored keys",

@@ -2,9 +2,11 @@
 manual pages, the bash completion and where `cmake --install` puts them."""
 
 import argparse
+import glob
 import gzip
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -179,6 +181,76 @@ class Install(unittest.TestCase):
         self.assertRegex(top, rf"^threephase \({re.escape(ARGS.version)}-\d+\) ")
 
 
+CIRCUIT = ["--emf", "100", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,0"]
+
+
+def needed(path):
+    """The shared libraries an ELF file names as its dependencies."""
+    result = run("readelf", "-d", path)
+    assert result.returncode == 0, result.stderr
+    return set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", result.stdout))
+
+
+class Renderer(unittest.TestCase):
+    """threephase-report opens its PNG and PDF renderer, a library of its own,
+    only for PNG and PDF, and finds it where the install put it."""
+
+    def setUp(self):
+        self.report = os.path.join(ARGS.prefix, "bin", "threephase-report")
+        # lib/threephase, or lib/<triplet>/threephase where the system has one.
+        found = glob.glob(os.path.join(ARGS.prefix, "lib", "**", "threephase-render.so"), recursive=True)
+        self.assertEqual(len(found), 1, found)
+        self.renderer = found[0]
+        self.assertEqual(os.path.basename(os.path.dirname(self.renderer)), "threephase")
+
+    def test_the_program_needs_the_cpp_runtime_alone_and_the_renderer_the_rest(self):
+        self.assertEqual(needed(self.report) - {"libstdc++.so.6", "libm.so.6", "libgcc_s.so.1",
+                                                "libc.so.6"}, set())
+        self.assertLessEqual({"librsvg-2.so.2", "libcairo.so.2", "libz.so.1"},
+                             needed(self.renderer))
+        # A library to be opened, not a program to be run.
+        self.assertEqual(os.stat(self.renderer).st_mode & 0o777, 0o644)
+
+    def test_the_installed_program_renders_through_the_installed_renderer(self):
+        with tempfile.TemporaryDirectory() as work:
+            # The same pictures as the SVG run makes, in the other format.
+            svg = os.path.join(work, "svg")
+            self.assertEqual(run(self.report, *CIRCUIT, "--plots", svg).returncode, 0)
+            pictures = sorted(name[:-len(".svg")] for name in os.listdir(svg))
+            for fmt, magic in (("png", b"\x89PNG\r\n\x1a\n"), ("pdf", b"%PDF-")):
+                with self.subTest(fmt=fmt):
+                    plots = os.path.join(work, fmt)
+                    result = run(self.report, *CIRCUIT, "--plots", plots, "--image-format", fmt)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    names = os.listdir(plots)
+                    self.assertEqual(sorted(name[:-len("." + fmt)] for name in names), pictures)
+                    for name in names:
+                        with open(os.path.join(plots, name), "rb") as f:
+                            self.assertEqual(f.read(len(magic)), magic, name)
+
+    def test_without_its_renderer_the_program_writes_all_but_png_and_pdf(self):
+        with tempfile.TemporaryDirectory() as work:
+            lone = os.path.join(work, "bin", "threephase-report")
+            os.mkdir(os.path.dirname(lone))
+            shutil.copy2(self.report, lone)
+            text = run(lone, *CIRCUIT)
+            self.assertEqual((text.returncode, text.stdout, text.stderr),
+                             (0, run(self.report, *CIRCUIT).stdout, ""))
+            svg = run(lone, *CIRCUIT, "--plots", os.path.join(work, "svg"))
+            self.assertEqual(svg.returncode, 0, svg.stderr)
+            for fmt in ("png", "pdf"):
+                with self.subTest(fmt=fmt):
+                    plots = os.path.join(work, fmt)
+                    result = run(lone, *CIRCUIT, "--plots", plots, "--image-format", fmt)
+                    self.assertEqual(result.returncode, 1)
+                    # Where the renderer belongs, beside the program's folder.
+                    expected = os.path.join(work, "bin", "..",
+                                            os.path.relpath(self.renderer, ARGS.prefix))
+                    self.assertIn(" the PNG and PDF renderer is not installed: ", result.stderr)
+                    self.assertIn(expected, result.stderr)
+                    self.assertEqual(os.listdir(plots), [])
+
+
 class Completion(unittest.TestCase):
     def test_options_are_completed(self):
         offered = complete("threephase-report --")
@@ -243,76 +315,111 @@ def readme_command(after):
 
 class Dependencies(unittest.TestCase):
     """The README's two commands do all of their set-up, and the script they
-    start with installs only what is missing, as root or through sudo."""
+    start with installs only what is missing, as root or through sudo, and
+    the test packages only for the test command."""
 
     def test_both_readme_commands_start_with_the_dependency_script(self):
         run_command = readme_command("From a fresh clone, build and start the program:")
         test_command = readme_command("Build and run every test:")
+        self.assertTrue(run_command.startswith("scripts/install-deps.sh && cmake -S . -B build"), run_command)
+        self.assertTrue(test_command.startswith("scripts/install-deps.sh --tests && cmake -S . -B build"),
+                        test_command)
         for command in (run_command, test_command):
-            self.assertTrue(command.startswith("scripts/install-deps.sh && cmake -S . -B build"),
-                            command)
+            # A bare -j starts a compiler for every file at once.
+            self.assertIn('cmake --build build -j"$(nproc)" &&', command)
         self.assertTrue(run_command.endswith("&& ./build/threephase"))
         self.assertIn("&& ctest --test-dir build", test_command)
         # CI runs the test command as the README has it.
         with open(os.path.join(ARGS.source, ".ci", "run"), encoding="utf-8") as f:
             self.assertIn("\n" + test_command + "\n", f.read())
 
-    def test_the_prerequisites_line_and_the_script_name_the_same_packages(self):
-        line = readme_command("On Debian or Ubuntu:")
-        self.assertTrue(line.startswith("sudo apt-get install "))
-        listed = set(line.split()[3:])
-        with open(os.path.join(ARGS.source, "scripts", "install-deps.sh"), encoding="utf-8") as f:
-            script = f.read()
-        packages = re.search(r"(?s)^packages=\((.*?)\)$", script, re.M).group(1)
-        self.assertEqual(set(packages.replace('"$@"', "").split()), listed)
+    @classmethod
+    def setUpClass(cls):
+        cls.BUILD = readme_command("programs needs these Debian packages:").split()
+        cls.TESTS = readme_command("and the tests need these besides:").split()
 
-    def fake_system(self, work, uid, installed):
-        """Stand-ins for id, dpkg, sudo and apt-get that log their calls."""
-        bin_dir = os.path.join(work, "bin")
-        os.mkdir(bin_dir)
-        log = os.path.join(work, "log")
-        names = " ".join(installed)
-        scripts = {
-            "id": f"echo {uid}",
-            "dpkg": f'case " {names} " in *" $2 "*) exit 0;; esac; exit 1',
-            "sudo": f'echo "sudo $*" >> {log}; "$@"',
-            "apt-get": f'echo "apt-get $*" >> {log}',
-        }
-        for name, body in scripts.items():
-            path = os.path.join(bin_dir, name)
-            with open(path, "w") as f:
-                f.write("#!/bin/sh\n" + body + "\n")
-            os.chmod(path, 0o755)
-        return bin_dir, log
+    NPM_CI = "npm ci --no-audit --no-fund"
 
-    def install_deps(self, uid, installed, *extra):
+    def install_deps(self, uid, installed, *args, sudo=True, npm=True):
+        """The script against stand-ins for id, dpkg-query, sudo, apt-get,
+        node and npm, which log their calls; the stand-in sudo clears the
+        environment as sudo's env_reset does, and an npm that apt-get is
+        asked for comes with it."""
         with tempfile.TemporaryDirectory() as work:
-            bin_dir, log = self.fake_system(work, uid, installed)
-            env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
-            result = run("bash", os.path.join(ARGS.source, "scripts", "install-deps.sh"), *extra,
-                         env=env)
+            bin_dir = os.path.join(work, "bin")
+            os.mkdir(bin_dir)
+            log = os.path.join(work, "log")
+            names = " ".join(installed)
+            scripts = {
+                "id": f"echo {uid}",
+                "dpkg-query": f'case " {names} " in *" $4 "*) printf installed;; *) exit 1;; esac',
+                "apt-get": f'echo "DEBIAN_FRONTEND=${{DEBIAN_FRONTEND-}} apt-get $*" >> {log}; '
+                           f'case " $* " in *" npm "*) cp {bin_dir}/npm-package {bin_dir}/npm;; esac',
+                # axe-core is never there yet.
+                "node": "exit 1",
+                "npm-package": f'echo "npm $*" >> {log}',
+            }
+            if npm:
+                scripts["npm"] = scripts["npm-package"]
+            if sudo:
+                scripts["sudo"] = f'echo sudo >> {log}; exec env -i PATH="$PATH" "$@"'
+            for name, body in scripts.items():
+                path = os.path.join(bin_dir, name)
+                with open(path, "w") as f:
+                    f.write("#!/bin/sh\n" + body + "\n")
+                os.chmod(path, 0o755)
+            for tool in ("env", "bash", "dirname", "cp"):
+                os.symlink(shutil.which(tool), os.path.join(bin_dir, tool))
+            result = run(shutil.which("bash"), os.path.join(ARGS.source, "scripts", "install-deps.sh"), *args,
+                         env={"PATH": bin_dir})
             calls = open(log).read().splitlines() if os.path.exists(log) else []
             return result, calls
 
-    def all_packages(self):
-        return set(readme_command("On Debian or Ubuntu:").split()[3:])
-
     def test_nothing_missing_installs_nothing(self):
-        result, calls = self.install_deps(1000, self.all_packages())
-        self.assertEqual((result.returncode, result.stdout, calls), (0, "", []))
+        for installed, args in ((self.BUILD, ()), (self.BUILD + self.TESTS, ("--tests",))):
+            with self.subTest(args=args):
+                result, calls = self.install_deps(1000, installed, *args)
+                npm = [self.NPM_CI] if args else []
+                self.assertEqual((result.returncode, result.stdout, result.stderr, calls), (0, "", "", npm))
 
-    def test_what_is_missing_is_named_and_installed(self):
-        for uid, prefix in ((0, ""), (1000, "sudo ")):
+    def test_each_command_installs_its_readme_packages_without_recommends(self):
+        for args, packages in (((), self.BUILD), (("--tests",), self.BUILD + self.TESTS),
+                               (("--tests", "lintian"), self.BUILD + self.TESTS + ["lintian"])):
+            with self.subTest(args=args):
+                result, calls = self.install_deps(0, [], *args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, "installing: " + " ".join(packages) + "\n")
+                npm = [self.NPM_CI] if "--tests" in args else []
+                self.assertEqual(calls, ["DEBIAN_FRONTEND= apt-get update -q",
+                                         "DEBIAN_FRONTEND=noninteractive apt-get install -y -q "
+                                         "--no-install-recommends " + " ".join(packages), *npm])
+
+    def test_the_test_command_brings_npm_where_there_is_none(self):
+        result, calls = self.install_deps(0, self.BUILD + self.TESTS, "--tests", npm=False)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "installing: npm\n")
+        self.assertEqual(calls, ["DEBIAN_FRONTEND= apt-get update -q",
+                                 "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm",
+                                 self.NPM_CI])
+
+    def test_only_what_is_missing_is_named_and_installed(self):
+        have = set(self.BUILD + self.TESTS) - {"tmux", "groff-base"}
+        install = "apt-get install -y -q --no-install-recommends tmux groff-base lintian"
+        for uid, sudo in ((0, []), (1000, ["sudo"])):
             with self.subTest(uid=uid):
-                have = self.all_packages() - {"tmux", "groff-base"}
-                result, calls = self.install_deps(uid, have, "lintian")
+                result, calls = self.install_deps(uid, have, "--tests", "lintian")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout, "installing: tmux groff-base lintian\n")
-                installs = [c for c in calls if c.startswith("apt-get") and " install " in c]
-                self.assertEqual(len(installs), 1, calls)
-                self.assertTrue(installs[0].endswith(" tmux groff-base lintian"), installs[0])
-                sudo_calls = [c for c in calls if c.startswith("sudo ")]
-                self.assertEqual(bool(sudo_calls), bool(prefix), calls)
+                # DEBIAN_FRONTEND reaches apt-get through sudo as well.
+                self.assertEqual(calls, [*sudo, "DEBIAN_FRONTEND= apt-get update -q",
+                                         *sudo, "DEBIAN_FRONTEND=noninteractive " + install, self.NPM_CI])
+
+    def test_without_sudo_a_user_is_told_the_command_for_root(self):
+        result, calls = self.install_deps(1000, set(self.BUILD) - {"cmake"}, sudo=False)
+        self.assertEqual((result.returncode, result.stdout, calls), (1, "", []))
+        self.assertIn("missing: cmake\n", result.stderr)
+        self.assertIn("sudo is not installed", result.stderr)
+        self.assertIn("\n    apt-get update && apt-get install --no-install-recommends cmake\n", result.stderr)
 
 
 def main():

@@ -123,6 +123,33 @@ TEST(BrowserKeys, TheKeypadIsWhatIsPrintedOnIt) {
   EXPECT_EQ(KeyOfBrowserKey("F1", "", false), ExtendedKey(scan::kF1));
 }
 
+// The keys of the point and the comma, whatever the layout names them:
+// the point, or the comma where the layout has it there.
+TEST(BrowserKeys, ThePointAndCommaKeysUnderAnyLayout) {
+  using platform::browser_detail::KeyOfBrowserKey;
+  struct Case {
+    const char* code;
+    const char* name;
+    bool shift;
+    uint8_t ch;
+  };
+  const Case kCases[] = {
+      {"Period", ".", false, '.'}, {"Comma", ",", false, ','},  // US
+      {"Period", "ю", false, '.'}, {"Period", "Ю", true, '.'},  // Russian
+      {"Comma", "б", false, '.'},  {"Comma", "Б", true, '.'},
+      {"Period", ">", true, '.'},  {"Comma", "<", true, '.'},  // US, with Shift
+      {"Comma", ";", false, '.'},  {"Period", ":", false, '.'},  // French
+      {"Slash", ".", false, '.'},  {"Slash", ",", true, ','},  // Russian: the point's own key
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.code) + " " + c.name);
+    EXPECT_EQ(KeyOfBrowserKey(c.name, c.code, c.shift), PlainKey(c.ch));
+  }
+  // Other keys keep their letters.
+  EXPECT_EQ(KeyOfBrowserKey("ю", "Quote", false),
+            PlainKey(static_cast<uint8_t>(platform::Cp866("ю")[0])));
+}
+
 TEST(BrowserKeys, OnlyOneWholeCharacterIsACharacter) {
   EXPECT_EQ(KeyOfBrowserKey("ab", false), std::nullopt);
   EXPECT_EQ(KeyOfBrowserKey("\xD0", false), std::nullopt) << "a broken UTF-8 character";

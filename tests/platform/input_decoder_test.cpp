@@ -276,7 +276,7 @@ TEST(InputDecoder, ASequenceCutShortLeavesNothingBehind) {
        {Ch(27), Ch('['), Ch('M'), Ch(' '), Ch('\r')},
        {PlainKey(13)}},
       {"NUL and other controls are nothing",
-       Chars(std::u32string(U"\u0000\u0001\u001a\u009b5", 5)),
+       Chars(std::u32string(U"\u0000\u0001\u001a\u00855", 5)),
        {PlainKey('5')}},
       {"a key the program has no use for", {Recognised(std::nullopt), Ch('5')}, {PlainKey('5')}},
   };
@@ -320,6 +320,38 @@ TEST(InputDecoder, BytesMakeCharactersAndBrokenOnesAreDropped) {
             std::vector<Key>{ExtendedKey(scan::kUp)});
 }
 
+// The 8-bit forms, which some terminals send: C1 controls, in UTF-8 two
+// bytes each.
+std::string C1(char32_t ch) {
+  std::string utf8;
+  platform::AppendUtf8(utf8, ch);
+  return utf8;
+}
+
+TEST(InputDecoder, EightBitControlsAreSwallowedAsTheirSevenBitForms) {
+  const std::string csi = C1(0x9B), st = C1(0x9C);
+  const std::vector<Utf8Case> cases = {
+      {"a control sequence", csi + "1;2Hx", {PlainKey('x')}},
+      {"one with intermediates", csi + "?1;2$yx", {PlainKey('x')}},
+      {"SS3 and a function key's final", C1(0x8F) + "Px", {PlainKey('x')}},
+      {"SS3 and a keypad key", C1(0x8F) + "q", {PlainKey('1')}},
+      {"an operating system command", C1(0x9D) + "0;title\x07x", {PlainKey('x')}},
+      {"... ended by the 8-bit string terminator", C1(0x9D) + "0;t" + st + "x", {PlainKey('x')}},
+      {"a device control string", C1(0x90) + "q#0\x1b\\x", {PlainKey('x')}},
+      {"an application program command", C1(0x9F) + "a12" + st + "x", {PlainKey('x')}},
+      {"a privacy message", C1(0x9E) + "a12" + st + "x", {PlainKey('x')}},
+      {"a start of string", C1(0x98) + "a12" + st + "x", {PlainKey('x')}},
+      {"a C1 control that begins nothing", C1(0x85) + "12", {PlainKey('1'), PlainKey('2')}},
+      {"a control sequence inside one", "\x1b[1;" + csi + "2Hx", {PlainKey('x')}},
+  };
+  for (const Utf8Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Decode(Bytes(c.bytes)), c.keys);
+  }
+  // Cut short by a pause, as the 7-bit forms are.
+  EXPECT_EQ(Decode({Ch(0x9B), Ch('1'), Pause(), Ch('2')}), std::vector<Key>{PlainKey('2')});
+}
+
 // Random input built from the shapes terminals send, each piece with the
 // keys it stands for: typed characters, keys the terminal library knows,
 // controls and characters that are nothing, and every kind of sequence,
@@ -352,7 +384,7 @@ class InputGenerator {
       }
       case 3: {  // nothing: other controls, C1, characters code page 866 lacks
         const char32_t nothing[] = {0,    1,    2,    7,    0x1A, 0x1C,    0x1F,  0x80,
-                                    0x9B, 0x9F, U'€', U'☺', U'↑', 0x1F600, 0xFFFD};
+                                    0x85, 0x9A, U'€', U'☺', U'↑', 0x1F600, 0xFFFD};
         events.push_back(Ch(nothing[pick(15)]));
         break;
       }
@@ -437,9 +469,18 @@ class InputGenerator {
  private:
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
+  // Esc and its character, or the C1 control that stands for both.
+  void introducer(std::vector<Event>& events, char32_t ch) {
+    if (pick(4) == 0) {
+      events.push_back(Ch(ch + 0x40));
+    } else {
+      events.push_back(Ch(27));
+      events.push_back(Ch(ch));
+    }
+  }
+
   void control_sequence(std::vector<Event>& events) {
-    events.push_back(Ch(27));
-    events.push_back(Ch(U'['));
+    introducer(events, U'[');
     // Not 'M' or '[' first: those begin the mouse and Linux forms.
     events.push_back(Ch(static_cast<char32_t>(0x30 + pick(16))));
     const int length = pick(8) == 0 ? pick(200) : pick(6);
@@ -451,8 +492,7 @@ class InputGenerator {
 
   void string_sequence(std::vector<Event>& events) {
     const char32_t starts[] = {U']', U'P', U'_', U'^', U'X'};
-    events.push_back(Ch(27));
-    events.push_back(Ch(starts[pick(5)]));
+    introducer(events, starts[pick(5)]);
     const int length = pick(40);
     for (int i = 0; i < length; ++i) {
       // Anything but the terminators, Esc and NUL-free controls included.

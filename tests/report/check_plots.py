@@ -175,6 +175,91 @@ def segments_cross(p1, p2, q1, q2):
 
 # --- the checks ----------------------------------------------------------
 
+def check_labels(name, root):
+    texts = list(root.iter(SVG + "text"))
+    boxes = [(text_string(t), text_box(t)) for t in texts]
+    for i in range(len(boxes)):
+        for j in range(i + 1, len(boxes)):
+            if overlap(boxes[i][1], boxes[j][1]):
+                fail(f"{name}: labels '{boxes[i][0]}' and '{boxes[j][0]}' overlap")
+
+
+def numbers(text):
+    """The numbers of a text as the report writes them, the minus sign
+    read as one."""
+    return [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", text.replace("−", "-").replace(" - j", " -"))]
+
+
+def close(a, b):
+    """Equal to the four significant figures the drawing writes."""
+    return abs(a - b) <= 6e-4 * max(abs(a), abs(b)) + 1e-12
+
+
+def head_points_right(group):
+    pts = [tuple(float(v) for v in p.split(",")) for p in group.find(SVG + "polygon").get("points").split()]
+    return pts[0][0] > max(p[0] for p in pts[1:])
+
+
+def check_schematic(name, root, circuit):
+    """The circuit drawn: every element there, with its values; an absent
+    branch left out; the currents and UnN pointing the way they are
+    counted."""
+    _, emf, line, neutral, z1, z2 = circuit
+    g = groups(root)
+    texts = {text_string(t) for t in root.iter(SVG + "text")}
+    want = ["node-N", "node-n", "neutral", "voltage-UnN", "current-IN"]
+    for p in "ABC":
+        want += [f"source-{p}", f"line-{p}", f"current-I{p}", f"load-{p}"]
+    for ident in want:
+        if ident not in g:
+            fail(f"{name}: no {ident}")
+    if any(i not in g for i in want):
+        return
+    for p in "ABC":
+        if g[f"load-{p}"].get("data-load") != ("Zф/β" if p == "A" else "Zф"):
+            fail(f"{name}: load-{p} marked {g[f'load-{p}'].get('data-load')}")
+        if not head_points_right(g[f"current-I{p}"]):
+            fail(f"{name}: I{p} does not point from the source to the load")
+    if head_points_right(g["current-IN"]) or head_points_right(g["voltage-UnN"]):
+        fail(f"{name}: IN and UnN do not point from n to N")
+    # The wires' values, read back from their labels.
+    for ident, wire, label in [(f"line-{p}", line, "Zл = ") for p in "ABC"] + [("neutral", neutral, "ZN = ")]:
+        r, x = (float(v) for v in wire.split(","))
+        shown = [t for t in g[ident].iter(SVG + "text") if text_string(t).startswith(label)]
+        got = numbers(text_string(shown[0])) if shown else []
+        if len(got) != 2 or not (close(got[0], r) and close(got[1], x)):
+            fail(f"{name}: {ident} shows {[text_string(t) for t in shown]}, want R {r}, X {x}")
+    if not any(t.startswith(f"EA = {emf} В") for t in texts):
+        fail(f"{name}: no 'EA = {emf} В' among {sorted(texts)}")
+    # Each branch drawn in every phase or in none, and its values with the
+    # capacitor's loss resistance tgδ·Xc as the program adds it.
+    for b, values in (("Z1", z1), ("Z2", z2)):
+        r, xc, xl, rint = (float(v) for v in values.split(","))
+        absent = not any((r, xc, xl, rint))
+        drawn = [p for p in "ABC" if f"load-{p}-{b}" in g]
+        if drawn != ([] if absent else ["A", "B", "C"]):
+            fail(f"{name}: {b} drawn in phases {drawn}, {'absent' if absent else 'present'}")
+        sub = b[0] + "_" + b[1]
+        line_of = [t for t in texts if t.startswith(f"Ветвь {b}")]
+        if not line_of:
+            fail(f"{name}: no values of {b}")
+            continue
+        if absent:
+            if "отсутствует" not in line_of[0]:
+                fail(f"{name}: {b} absent but '{line_of[0]}'")
+            continue
+        got = numbers(line_of[0].split(f"{b} = ")[-1])
+        want_z = (r + rint + 0.1 * xc, xl - xc)
+        if f"tgδ·XC = 0.1·{values.split(',')[1]} = " not in line_of[0]:
+            fail(f"{name}: {b} does not show its loss term: '{line_of[0]}'")
+        if want_z[1] == 0:
+            ok = len(got) == 1 and close(got[0], want_z[0])
+        else:
+            ok = len(got) == 2 and close(got[0], want_z[0]) and close(got[1], want_z[1])
+        if not ok:
+            fail(f"{name}: {b} = {got}, want {want_z}: '{line_of[0]}'")
+
+
 def check_common(name, root, circuit_emf):
     if root.tag != SVG + "svg":
         fail(f"{name}: root is {root.tag}")
@@ -186,12 +271,9 @@ def check_common(name, root, circuit_emf):
     elif "vectors-" in name and "β = " not in desc.text:
         fail(f"{name}: <desc> does not name β")
 
-    texts = list(root.iter(SVG + "text"))
-    boxes = [(text_string(t), text_box(t)) for t in texts]
-    for i in range(len(boxes)):
-        for j in range(i + 1, len(boxes)):
-            if overlap(boxes[i][1], boxes[j][1]):
-                fail(f"{name}: labels '{boxes[i][0]}' and '{boxes[j][0]}' overlap")
+    check_labels(name, root)
+    if name.endswith("circuit.svg"):
+        return None
     g = groups(root)
     legend = g.get("legend")
     if legend is None:
@@ -201,7 +283,7 @@ def check_common(name, root, circuit_emf):
     frame = tuple(float(rect.get(k)) for k in ("x", "y")) 
     frame = (frame[0], frame[1], frame[0] + float(rect.get("width")), frame[1] + float(rect.get("height")))
     inside = set(id(t) for t in legend.iter(SVG + "text"))
-    for t in texts:
+    for t in root.iter(SVG + "text"):
         if id(t) not in inside and overlap(text_box(t), frame):
             fail(f"{name}: '{text_string(t)}' runs into the legend")
     # Every kind of line in the legend looks different even without colour.
@@ -412,7 +494,7 @@ def check_circuit(circuit, workdir):
     lr, lx = (float(v) for v in line.split(","))
     zline = complex(lr, lx)
     files = sorted(os.listdir(workdir))
-    expected = 2 + 2 * 12
+    expected = 2 + 2 * 12 + 1  # the curves, the diagrams and the circuit
     if len([f for f in files if f.endswith(".svg")]) != expected:
         fail(f"{label}: {len(files)} files, want {expected}: {files}")
     zeros = set()
@@ -425,6 +507,9 @@ def check_circuit(circuit, workdir):
             continue
         where = f"{label} {name}"
         styles = check_common(where, root, emf)
+        if name == "circuit.svg":
+            check_schematic(where, root, circuit)
+            continue
         if styles is None:
             continue
         if name.startswith("curves-"):

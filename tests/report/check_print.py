@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The HTML report printed by a real browser: headless Chromium prints it
 to PDF, poppler turns the pages into images and text, and the test checks
-the page count, that every page carries something, and that no table is
-cut across a page. With --keep DIR the page images stay in DIR."""
+the page count, that every page carries something, and that no table and
+no page of the working is cut across a page; and that the working's
+MathML is laid out as mathematics. With --keep DIR the page images stay in
+DIR."""
+import json
 import os
 import re
 import shutil
@@ -44,6 +47,41 @@ def browser_print(html, pdf, work):
         fail(f"chromium: exit {run.returncode}: {run.stderr.decode(errors='replace')[-2000:]}")
         return False
     return True
+
+
+# Laid out by the browser: every fraction has a height, its numerator
+# stands above its denominator.
+MEASURE = """<script>
+const fractions = [...document.querySelectorAll("mfrac")].map((f) => {
+  const [n, d] = [...f.children].map((c) => c.getBoundingClientRect());
+  return {height: f.getBoundingClientRect().height, above: n.bottom <= d.top + 0.5};
+});
+document.body.setAttribute("data-measured", JSON.stringify({
+  maths: document.querySelectorAll("math").length, fractions}));
+</script>
+"""
+
+
+def check_mathml(name, html, work):
+    with open(html, encoding="utf-8") as f:
+        page = f.read()
+    measured = os.path.join(work, name + "-measured.html")
+    with open(measured, "w", encoding="utf-8") as f:
+        f.write(page.replace("</body>", MEASURE + "</body>"))
+    run = subprocess.run([chromium.program(), *chromium.arguments(os.path.join(work, "profile")),
+                          "--dump-dom", "file://" + measured], stdin=subprocess.DEVNULL,
+                         capture_output=True, timeout=180, env=dict(os.environ, HOME=work))
+    m = re.search(r'data-measured="([^"]*)"', run.stdout.decode(errors="replace"))
+    if m is None:
+        fail(f"{name}: the measuring script left nothing: {run.stderr.decode(errors='replace')[-1000:]}")
+        return
+    got = json.loads(m.group(1).replace("&quot;", '"'))
+    fractions = got["fractions"]
+    if got["maths"] < 3 * 20 or len(fractions) < 3 * 5:
+        fail(f"{name}: {got['maths']} formulas, {len(fractions)} fractions in the working")
+    flat = [f for f in fractions if f["height"] <= 0 or not f["above"]]
+    if flat:
+        fail(f"{name}: {len(flat)} of {len(fractions)} fractions not laid out as fractions: {flat[:3]}")
 
 
 def pages_of(pdf):
@@ -93,9 +131,11 @@ def check(name, circuit, work):
     if not browser_print(html, pdf, work):
         return
     count = pages_of(pdf)
-    # Circuit and two tables; two tables; the curves; one page per beta.
-    if count != 6:
-        fail(f"{name}: {count} pages, want 6")
+    # The circuit drawn and its values; two tables; two tables and the
+    # balance; the curves; the diagrams and then the working, a page for
+    # each beta.
+    if count != 10:
+        fail(f"{name}: {count} pages, want 10")
     texts = [page_text(pdf, p) for p in range(1, count + 1)]
     lines = [[norm(l) for l in t.splitlines()] for t in texts]
 
@@ -107,7 +147,8 @@ def check(name, circuit, work):
         return found[0]
 
     tables = tables_of(subprocess.run([REPORT, *circuit], capture_output=True, text=True).stdout)
-    if len(tables) != 4:
+    # The four pages of the screen, then the power balance.
+    if len(tables) != 5:
         fail(f"{name}: {len(tables)} tables in the text output")
     for title, rows in tables.items():
         p = page_with(title)
@@ -123,8 +164,18 @@ def check(name, circuit, work):
     for i, beta in enumerate(("0", "1", "10")):
         heading = f"Векторные диаграммы, β = {beta}"
         where = [p for p, t in enumerate(texts) if heading + " " in t.replace("\n", " ") or heading + ";" in t]
-        if where != [3 + i]:
-            fail(f"{name}: '{heading}' on pages {[p + 1 for p in where]}, want {4 + i}")
+        if where != [4 + i]:
+            fail(f"{name}: '{heading}' on pages {[p + 1 for p in where]}, want {5 + i}")
+        # The working, a page of its own from its heading...
+        heading = f"Ход решения, β = {beta}"
+        where = [p for p, ls in enumerate(lines) if heading in ls]
+        if where != [7 + i]:
+            fail(f"{name}: '{heading}' on pages {[p + 1 for p in where]}, want {8 + i}")
+    # ...to its last line.
+    ends = [p for p, ls in enumerate(lines) if "баланс сходится в пределах одинарной точности" in ls]
+    if ends != [7, 8, 9]:
+        fail(f"{name}: the working ends on pages {[p + 1 for p in ends]}, want 8, 9 and 10")
+    check_mathml(name, html, work)
 
     prefix = os.path.join(work, name)
     subprocess.run([tool("pdftoppm"), "-r", "30", "-gray", pdf, prefix], check=True)

@@ -4,13 +4,16 @@ cannot be written, runs that write into one folder at once, the CSV styles
 read by Python's csv module, JSON read back, PNG and PDF pictures, and a
 batch of variants."""
 import csv
+import errno
 import io
 import json
 import math
 import os
 import pty
 import re
+import random
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -22,6 +25,9 @@ from html.parser import HTMLParser
 from testkit import programs
 
 REPORT = sys.argv.pop(1) if len(sys.argv) > 1 else programs.REPORT
+# A library preloaded into the program to make fchmod fail, or to send a
+# signal while a temporary file is there (tests/preload).
+SHIM = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ.get("THREEPHASE_FCHMOD_SHIM", "")
 
 CIRCUIT = programs.WORKED_EXAMPLE
 # A circuit whose neutral current lies within the 0.57 degrees of the real
@@ -42,6 +48,20 @@ def write(path, data):
 
 def run(*args, **kw):
     return programs.run([REPORT, *args], timeout=120, **kw)
+
+
+def shimmed(**settings):
+    """The environment that preloads the shim with these SHIM_FCHMOD_ settings."""
+    env = dict(os.environ, LD_PRELOAD=SHIM, ASAN_OPTIONS="verify_asan_link_order=0")
+    env.update({f"SHIM_FCHMOD_{k.upper()}": str(v) for k, v in settings.items()})
+    return env
+
+
+def hidden_files(folder):
+    """Every file or folder under `folder` whose name begins with a point,
+    but for the manifest a batch leaves on purpose."""
+    return sorted(os.path.join(d, n) for d, dirs, files in os.walk(folder) for n in dirs + files
+                  if n.startswith(".") and n != ".threephase-report-batch")
 
 
 class Scratch(unittest.TestCase):
@@ -101,7 +121,7 @@ class Failures(Scratch):
         # The pictures are below the limit and stand whole; the report is
         # above it and is not there at all, nor any temporary file.
         written = self.names(self.path("plots"))
-        self.assertEqual(len(written), 8)
+        self.assertEqual(len(written), 9)  # the curves, three diagrams of two, the circuit
         for n in written:
             self.assertTrue(read(self.path("plots", n)).endswith(b"</svg>\n"), n)
         self.assertEqual(self.names(), ["plots"])
@@ -122,6 +142,33 @@ class Failures(Scratch):
             for n in names:
                 data = read(os.path.join(shared, n))
                 self.assertTrue(data in (refs[0][n], refs[1][n]), n)
+
+    @unittest.skipUnless(SHIM, "no fchmod shim given")
+    def test_a_file_system_without_permissions_still_gets_the_files(self):
+        # FAT through FUSE and some network mounts refuse fchmod; a real
+        # fault in it is still one.
+        cases = [(errno.ENOSYS, 0), (errno.EPERM, 0), (errno.EOPNOTSUPP, 0), (errno.EIO, 1)]
+        variants = self.path("class.csv")
+        write_variants(variants, 2, bad_row_at=-1)
+        # What a variant's folder holds where permissions can be set.
+        plain = self.path("plain")
+        self.assertEqual(run("--batch", variants, "--out", plain).returncode, 0)
+        files = sorted(os.listdir(os.path.join(plain, "v02")))
+        for err, status in cases:
+            with self.subTest(errno=errno.errorcode[err]):
+                out = self.path(errno.errorcode[err])
+                one = run(*CIRCUIT, "--report", out + ".html", env=shimmed(errno=err))
+                batch = run("--batch", variants, "--out", out, env=shimmed(errno=err))
+                self.assertEqual((one.returncode, batch.returncode), (status, status), batch.stderr)
+                if status == 0:
+                    self.assertEqual((one.stderr, batch.stderr), (b"", b""))
+                    self.assertTrue(read(out + ".html").endswith(b"</html>\n"))
+                    self.assertEqual(sorted(os.listdir(os.path.join(out, "v02"))), files)
+                    self.assertTrue(os.path.isfile(os.path.join(out, "index.html")))
+                else:
+                    self.assertEqual(one.stderr.decode(), "threephase-report: " + out + ".html: " +
+                                     os.strerror(err) + "\n")
+                self.assertEqual(hidden_files(self.dir), [])
 
     def test_a_symbolic_link_under_the_name_is_replaced(self):
         target = self.path("keep.html")
@@ -154,10 +201,22 @@ class Formats(Scratch):
         self.assertEqual(len(a), 13)
         self.assertEqual(len(b), 13)
         self.assertEqual(b[0][:2], ["β", "UA, В"])
-        self.assertEqual(b[0][-2:], ["IN, А", "ψ IN, °"])
+        self.assertEqual(b[0][15:17], ["IN, А", "ψ IN, °"])
+        self.assertEqual(b[0][17:], ["Pист, Вт", "Qист, вар", "Pпотр, Вт", "Qпотр, вар", "δS баланса"])
         for ra, rb in zip(a[1:], b[1:]):
-            self.assertEqual(len(rb), 17)
+            self.assertEqual(len(rb), 22)
             self.assertEqual([float(v) for v in ra], [float(v.replace(",", ".")) for v in rb])
+
+    def test_working_of_the_worked_example(self):
+        fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures",
+                               "working-worked-example.txt")
+        got = run(*CIRCUIT, "--working")
+        self.assertEqual(got.returncode, 0, got.stderr)
+        self.assertEqual(got.stdout.decode("utf-8"), read(fixture).decode("utf-8"))
+        # The one --beta given; the tables are not printed beside it.
+        ten = run(*CIRCUIT, "--working", "--beta", "10").stdout.decode("utf-8")
+        self.assertTrue(ten.startswith("Ход решения, β = 10\n"), ten[:80])
+        self.assertNotIn("Фаза A", ten)
 
     def test_json_reads_back_as_the_same_run(self):
         first = run(*OTHER, "--format", "json")
@@ -171,11 +230,44 @@ class Formats(Scratch):
         data["inputs"]["line_ohm"]["X"] = 1e-50
         with open(self.path("bad.json"), "w") as f:
             json.dump(data, f)
-        bad = run("--input", self.path("bad.json"))
-        self.assertEqual(bad.returncode, 2)
-        self.assertEqual(bad.stdout, b"")
-        self.assertEqual(bad.stderr.decode(), "threephase-report: " + self.path("bad.json") +
-                         ": inputs.line_ohm.X: 1e-50 is below 0.001, the smallest non-zero value\n")
+        text = json.dumps(data)
+        cases = [
+            (text, "inputs.line_ohm.X: 1e-50 is below 0.001, the smallest non-zero value"),
+            (text.replace("1e-50", "1e400"), "inputs.line_ohm.X: 1e400 is above 999; values must be from 0 to 999"),
+            (text.replace('"X": 1e-50', '"X": 1, "X": 2'), "inputs.line_ohm.X: given twice; each field is given once"),
+        ]
+        for content, message in cases:
+            with self.subTest(message=message):
+                with open(self.path("bad.json"), "w") as f:
+                    f.write(content)
+                bad = run("--input", self.path("bad.json"))
+                self.assertEqual(bad.returncode, 2)
+                self.assertEqual(bad.stdout, b"")
+                self.assertEqual(bad.stderr.decode(), "threephase-report: " + self.path("bad.json") + ": " +
+                                 message + "\n")
+
+    def test_inputs_past_the_limits_are_refused_before_they_take_memory(self):
+        deep = self.path("deep.json")
+        with open(deep, "wb") as f:
+            f.write(b"[" * ((16 << 20) - 1))
+        with open(self.path("stderr"), "w+b") as stderr:
+            p = subprocess.Popen([REPORT, "--input", deep], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=stderr)
+            _, status, usage = os.wait4(p.pid, 0)
+            p.returncode = os.waitstatus_to_exitcode(status)
+        print(f"16 MiB of '[': {usage.ru_maxrss / 1024:.0f} MiB at most", file=sys.stderr)
+        self.assertEqual(p.returncode, 2)
+        self.assertEqual(read(self.path("stderr")).decode(), "threephase-report: " + deep + ": [0][0][0][0]: "
+                         "nested deeper than 4 levels; a circuit file has at most 4\n")
+        # The file itself is 16 MiB; a parse of it all would take 1.2 GiB.
+        self.assertLess(usage.ru_maxrss, 150 * 1024)
+        variants = self.path("class.csv")
+        write_variants(variants, 1001, bad_row_at=-1)
+        r = run("--batch", variants, "--out", self.path("out"))
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stderr.decode(), "threephase-report: " + variants + ": more than 1000 variants; "
+                         "one run does at most 1000, so split the class\n")
+        self.assertEqual(self.names(), ["class.csv", "deep.json", "stderr"])
 
     def test_json_gives_the_shown_text_and_the_exact_value_beside_each_field(self):
         old_fields = ["beta", "ZA_ohm"] + [f"{q}_{u}" for q in ("UA", "UB", "UC", "UnN") for u in ("V", "deg")] + \
@@ -185,7 +277,7 @@ class Formats(Scratch):
         neutral = [line.split() for line in text[3].splitlines()[2:]]
         for k, row in enumerate(rows):
             self.assertEqual(list(row)[:len(old_fields)], old_fields, "the fields that were there stay, in order")
-            self.assertEqual(list(row)[len(old_fields):], ["shown", "exact"])
+            self.assertEqual(list(row)[len(old_fields):], ["power_balance", "shown", "exact"])
             self.assertEqual(list(row["shown"]), [f for f in old_fields if f != "ZA_ohm"])
             self.assertEqual(list(row["exact"]), list(row["shown"]))
             self.assertEqual([row["shown"][f] for f in ("beta", "UnN_V", "UnN_deg", "IN_A", "IN_deg")], neutral[k])
@@ -211,11 +303,34 @@ class Formats(Scratch):
                 self.assertEqual(sorted(r.stderr.decode().splitlines()), [os.path.join(d, n) for n in names])
                 self.assertEqual(names, sorted(f"{n}.{fmt}" for n in (
                     "curves-voltages", "curves-currents", "vectors-voltages-beta-0", "vectors-currents-beta-0",
-                    "vectors-voltages-beta-10", "vectors-currents-beta-10")))
+                    "vectors-voltages-beta-10", "vectors-currents-beta-10", "circuit")))
                 for n in names:
                     data = read(os.path.join(d, n))
                     self.assertTrue(data.startswith(magic), n)
                     self.assertGreater(len(data), 5000, n)
+
+    def test_png_pixels_are_the_drawings_own(self):
+        """Each PNG, decoded, is its SVG as librsvg's own converter draws it on
+        white at the same zoom: nothing lost or shifted in the writing."""
+        from PIL import Image, ImageChops
+        for dpi in ("36", "150", "300"):
+            with self.subTest(dpi=dpi):
+                d = self.path(dpi)
+                for fmt in ("svg", "png"):
+                    extra = ("--image-format", "png", "--dpi", dpi) if fmt == "png" else ()
+                    r = run(*OTHER, "--plots", d, "--beta", "0", *extra)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                for name in sorted(n[:-4] for n in self.names(d) if n.endswith(".svg")):
+                    drawn = os.path.join(d, name + ".ref.png")
+                    subprocess.run(["rsvg-convert", "-z", str(int(dpi) / 96), "-b", "white",
+                                    os.path.join(d, name + ".svg"), "-o", drawn], check=True)
+                    with Image.open(os.path.join(d, name + ".png")) as ours, Image.open(drawn) as theirs:
+                        self.assertEqual(ours.mode, "RGB")
+                        self.assertEqual(ours.info["dpi"][0], ours.info["dpi"][1])
+                        self.assertAlmostEqual(ours.info["dpi"][0], int(dpi), delta=0.05)
+                        self.assertEqual(ours.size, theirs.size, name)
+                        diff = ImageChops.difference(ours.convert("RGB"), theirs.convert("RGB"))
+                        self.assertIsNone(diff.getbbox(), name)
 
 
 def submission(circuit, change=None, style="rfc4180"):
@@ -281,7 +396,14 @@ class Check(Scratch):
     def test_the_report_page_a_template_and_a_class_variant(self):
         template = run("--template").stdout.decode()
         self.assertEqual(len(template.splitlines()), 13)
-        self.assertEqual(template.splitlines()[0], run(*SNAPPED, "--format", "csv").stdout.decode().splitlines()[0])
+        # The header of --format csv without the balance, which is no answer to check.
+        header = run(*SNAPPED, "--format", "csv").stdout.decode().splitlines()[0].split(",")
+        self.assertEqual(header[17:], ["P_sources_W", "Q_sources_var", "P_loads_W", "Q_loads_var",
+                                       "balance_relative_difference"])
+        self.assertEqual(template.splitlines()[0], ",".join(header[:17]))
+        # The program's own table, balance and all, is a right answer.
+        own = run(*SNAPPED, "--format", "csv").stdout.decode()
+        self.assertEqual(self.check(own, *SNAPPED).returncode, 0)
         r = self.check(template, *SNAPPED)
         self.assertEqual(r.returncode, 1)
         self.assertTrue(r.stdout.decode().endswith("Верно 0 из 192, неверно 0, нет значения 192.\n"))
@@ -396,7 +518,7 @@ class Batch(Scratch):
         folders = [n for n in self.names(out) if os.path.isdir(os.path.join(out, n))]
         self.assertEqual(len(folders), 30)
         expected = sorted(["report.html", "tables.txt", "tables.csv", "tables.json", "curves-voltages.svg",
-                           "curves-currents.svg"] + [f"vectors-{q}-beta-{b}.svg" for q in ("voltages", "currents")
+                           "curves-currents.svg", "circuit.svg"] + [f"vectors-{q}-beta-{b}.svg" for q in ("voltages", "currents")
                                                       for b in ("0", "1", "10")])
         for folder in folders:
             self.assertEqual(self.names(os.path.join(out, folder)), expected, folder)
@@ -407,7 +529,7 @@ class Batch(Scratch):
         index = read(os.path.join(out, "index.html")).decode()
         links.feed(index)
         # The report, three tables and every picture of each variant.
-        self.assertEqual(len(links.hrefs), (4 + 8) * 30 + 3)
+        self.assertEqual(len(links.hrefs), (4 + 9) * 30 + 3)
         from urllib.parse import unquote
         for href in links.hrefs:
             self.assertTrue(os.path.isfile(os.path.join(out, unquote(href))), href)
@@ -450,7 +572,8 @@ class Batch(Scratch):
         own = {}
         for name in names:
             pages = read(os.path.join(out, name, "tables.txt")).decode().split("\n\n")
-            own[name] = [[line.split() for line in page.strip("\n").split("\n")[2:]] for page in pages]
+            # The four pages; the balance after them is no page of the key.
+            own[name] = [[line.split() for line in page.strip("\n").split("\n")[2:]] for page in pages[:4]]
             self.assertEqual([len(p) for p in own[name]], [12] * 4)
         for key_file, sep, comma in (("key.csv", ",", "."), ("key.ru.csv", ";", ",")):
             with self.subTest(key_file):
@@ -492,6 +615,30 @@ class Batch(Scratch):
         for key_file in ("key.csv", "key.ru.csv", "key.xlsx"):
             self.assertIn(f'href="{key_file}"', index)
 
+    def test_a_name_that_looks_like_a_formula_stays_text_in_the_key(self):
+        variants = self.path("class.csv")
+        with open(variants, "w", encoding="utf-8") as f:
+            f.write("variant,student,group,emf,line_R,line_X,neutral_R,neutral_X,z1_R,z1_Xc,z1_XL,z1_Rint\n"
+                    '=1+1,"=HYPERLINK(""http://x"",""y"")",+7,100,1,1,2,1,10,0,0,0\n'
+                    "-v2,@SUM(A1),Иванов,100,1,1,2,1,10,5,0,0\n")
+        out = self.path("out")
+        self.assertEqual(run("--batch", variants, "--out", out).returncode, 0)
+        for key_file, sep, comma in (("key.csv", ",", "."), ("key.ru.csv", ";", ",")):
+            with self.subTest(key_file):
+                text = read(os.path.join(out, key_file)).decode("utf-8-sig")
+                lines = text.split("\r\n")
+                self.assertTrue(lines[1].startswith(sep.join(['"\'=1+1"', '"\'=HYPERLINK(""http://x"",""y"")"',
+                                                              '"\'+7"'])), lines[1])
+                self.assertTrue(lines[13].startswith(sep.join(['"\'-v2"', '"\'@SUM(A1)"', "Иванов", ""])), lines[13])
+                rows = list(csv.reader(io.StringIO(text, newline=""), delimiter=sep))
+                self.assertEqual([r[:3] for r in rows[1::12]],
+                                 [["'=1+1", "'=HYPERLINK(\"http://x\",\"y\")", "'+7"], ["'-v2", "'@SUM(A1)", "Иванов"]])
+                # The values, negative angles among them, stay bare numbers.
+                values = [v for r in rows[1:] for v in r[3:]]
+                self.assertTrue(all(re.fullmatch(r"-?\d+(?:[.,]\d+)?", v) for v in values), values)
+                self.assertTrue(any(v.startswith("-") for v in values))
+                self.assertTrue(all(comma in v or v.lstrip("-").isdigit() for v in values))
+
     def test_a_batch_run_twice_into_one_folder_replaces_the_first(self):
         first, second = self.path("first.csv"), self.path("second.csv")
         write_variants(first, 30, bad_row_at=-1)
@@ -506,7 +653,7 @@ class Batch(Scratch):
                                            "key.xlsx", "вариант 01"])
         links = Links()
         links.feed(read(os.path.join(out, "index.html")).decode())
-        self.assertEqual(len(links.hrefs), 12 + 3)
+        self.assertEqual(len(links.hrefs), 13 + 3)
 
     def test_a_folder_with_other_files_is_refused_and_left_alone(self):
         variants = self.path("class.csv")
@@ -552,6 +699,86 @@ class Batch(Scratch):
         self.assertIn("<title>Петрова, А. · ЭЛ-21 — Вариант В02</title>", report)
         self.assertIn("<th>Студент</th><td>Петрова, А.</td><th>Группа</th><td>ЭЛ-21</td>", report)
         self.assertIn("<td>В02</td><td>Петрова, А.</td><td>ЭЛ-21</td>", read(self.path("c", "index.html")).decode())
+
+    def test_a_variant_folder_that_is_a_symbolic_link_is_not_written_through(self):
+        variants = self.path("class.csv")
+        write_variants(variants, 3, bad_row_at=-1)
+        out, outside = self.path("out"), self.path("outside")
+        os.mkdir(out)
+        os.mkdir(outside)
+        batch = ("--batch", variants, "--out", out)
+        # A link that no batch made is the folder's own, and the folder refused.
+        os.symlink("../outside", os.path.join(out, "v02"))
+        r = run(*batch)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn(f"{out}: holds 'v02', which no batch wrote there", r.stderr.decode())
+        self.assertEqual(os.listdir(outside), [])
+        # One put in place of a folder a batch wrote goes with it, not followed.
+        os.remove(os.path.join(out, "v02"))
+        self.assertEqual(run(*batch).returncode, 0)
+        shutil.rmtree(os.path.join(out, "v02"))
+        open(os.path.join(outside, "mine"), "w").close()
+        os.symlink("../outside", os.path.join(out, "v02"))
+        r = run(*batch)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertEqual(os.listdir(outside), ["mine"])
+        self.assertFalse(os.path.islink(os.path.join(out, "v02")))
+        self.assertIn("report.html", self.names(os.path.join(out, "v02")))
+
+    def test_rows_that_cannot_be_read_are_named_escaped_and_the_rest_done(self):
+        variants = self.path("class.csv")
+        rows = [b"variant,emf,line,neutral,z1", b'v01,100,"1,1","2,1","10,0,0,0"',
+                b'"v02,100,"1,1"x,"2,1","10,0,0,0"',  # broken quoting
+                b'title\x1b]0;owned\x07,100,"1,1","2,1","10,0,0,0"',
+                b'nul\x00bell\x07,100,"1,1","2,1","10,0,0,0"',
+                b'cp1251 \xc8\xe2,100,"1,1","2,1","10,0,0,0"',
+                b'csi\xc2\x9b2J,100,"1,1","2,1","10,0,0,0"',
+                b'v03,100,"1,1","2,1","10,0,0,0"']
+        with open(variants, "wb") as f:
+            f.write(b"\r\n".join(rows) + b"\r\n")
+        out = self.path("out")
+        r = run("--batch", variants, "--out", out)
+        self.assertEqual(r.returncode, 1)
+        lines = r.stderr.decode().splitlines()
+        self.assertEqual(lines[0], "threephase-report: " + variants + ": line 3: text after a closing quote")
+        self.assertEqual(len(lines), 5)
+        self.assertEqual(self.names(out), [".threephase-report-batch", "index.html", "key.csv", "key.ru.csv",
+                                           "key.xlsx", "v01", "v03"])
+        index = read(os.path.join(out, "index.html"))
+        # Valid UTF-8, and nothing a terminal that shows it would obey.
+        text = index.decode("utf-8")
+        self.assertEqual([c for c in text if (ord(c) < 0x20 and c != "\n") or 0x7F <= ord(c) < 0xA0], [])
+        for shown in ("title\\e]0;owned\\x07", "nul\\x00bell\\x07", "cp1251 \\xc8\\xe2", "csi\\xc2\\x9b2J"):
+            self.assertIn(shown, text)
+        self.assertIn("строка 3: текст после закрывающей кавычки", text)
+
+    @unittest.skipUnless(SHIM, "no fchmod shim given")
+    def test_an_ending_signal_leaves_no_temporary_file(self):
+        variants = self.path("class.csv")
+        write_variants(variants, 3, bad_row_at=-1)
+        # The shim sends the signal from within fchmod, when a temporary
+        # file is certainly there: the first, the report and the last.
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            for at in (1, 12, 36):
+                with self.subTest(signal=sig.name, at=at):
+                    out = self.path(f"{sig.name}-{at}")
+                    r = run("--batch", variants, "--out", out, env=shimmed(signal=int(sig), at=at))
+                    self.assertEqual(hidden_files(out), [])
+                    self.assertEqual(r.returncode, 128 + sig, r.stderr)
+                    self.assertEqual(sum(len(files) for _, _, files in os.walk(out)), at - 1)
+        # And from outside, at any moment of a run that draws PNG pictures
+        # for half a second.
+        rng = random.Random(24)
+        for i in range(20):
+            sig = rng.choice((signal.SIGINT, signal.SIGTERM))
+            out = self.path(f"outside-{i}")
+            p = subprocess.Popen([REPORT, "--batch", variants, "--out", out, "--image-format", "png"],
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0.02, 0.5))
+            p.send_signal(sig)
+            status = p.wait(timeout=60)
+            self.assertEqual(hidden_files(out), [], f"run {i}")
+            self.assertIn(status, (0, 128 + sig), f"run {i}")
 
     def test_progress_only_on_a_terminal(self):
         variants = self.path("class.csv")

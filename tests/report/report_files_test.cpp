@@ -14,10 +14,10 @@
 #include <sstream>
 #include <string>
 
-#include "report/cli/html_report.h"
 #include "report/cli/options.h"
 #include "report/cli/output_files.h"
 #include "report/cli/render.h"
+#include "report/core/html_report.h"
 #include "report/core/phasor_diagrams.h"
 #include "report/core/pictures.h"
 #include "report/core/solution.h"
@@ -30,6 +30,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace {
 
 namespace fs = std::filesystem;
+
+// The build tree's renderer, which this program does not sit beside.
+const bool kRendererChosen = (report::UseRendererAt(THREEPHASE_RENDERER), true);
 
 class ScratchDir : public ::testing::Test {
  protected:
@@ -249,7 +252,13 @@ TEST(HtmlReport, SelfContainedWithEveryTableAndPictureOnce) {
     return n;
   };
   EXPECT_EQ(count("<table class=\"results\">"), 4u);
-  EXPECT_EQ(count("<svg"), 2u + 2u * 3u);
+  EXPECT_EQ(count("<svg"), 2u + 2u * 3u + 1u);  // the curves, the diagrams, the circuit
+  // The circuit drawn on the first page, before the tables; then a page
+  // of working for each load factor shown, after the diagrams.
+  EXPECT_LT(html.find("id=\"circuit\""), html.find("<table class=\"results\">"));
+  EXPECT_EQ(count("<section class=\"working-page\">"), 3u);
+  EXPECT_GT(html.find("Ход решения, β = 0"), html.rfind("id=\"vectors-currents-beta-"));
+  EXPECT_GT(count("<mfrac>"), 3u * 5u);
   for (const char* beta : {"0", "1", "10"}) {
     EXPECT_EQ(count(std::string("id=\"vectors-voltages-beta-") + beta + "\""), 1u) << beta;
   }
@@ -261,7 +270,7 @@ TEST(HtmlReport, SelfContainedWithEveryTableAndPictureOnce) {
       EXPECT_EQ(count(row + "</tr>"), 1u) << row;
     }
   }
-  // Eight drawings on one page, every id still one of a kind.
+  // Nine drawings on one page, every id still one of a kind.
   const std::regex id(R"( id="([^"]*)\")");
   std::set<std::string> ids;
   size_t ids_seen = 0;

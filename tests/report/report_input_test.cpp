@@ -88,6 +88,26 @@ TEST(CircuitJson, ABadFileNamesTheFieldAndTheRule) {
        "emf_V: must not be 0; the source and the wires need all five values"},
       {R"({"emf_V": 100, "line_ohm": {"R": 1, "X": 1}, "neutral_ohm": [2, 1]})",
        "neutral_ohm: a list; an object is needed"},
+      // A number beyond a double is refused as the command line refuses it.
+      {inputs(R"(, "z1_ohm": {"R": 10, "Xc": 1e400, "XL": 0, "Rint": 0})"),
+       "inputs.z1_ohm.Xc: 1e400 is above 999; values must be from 0 to 999"},
+      {R"({"emf_V": -1E+400, )" + good_wires + "}",
+       "emf_V: -1E+400 is negative; values must be from 0 to 999"},
+      {R"({"inputs": {}, "rows": [{"beta": 1}, {"beta": 2e999}]})",
+       "rows[1].beta: 2e999 is too large for a number"},
+      // nlohmann keeps the last of two equal keys, and would take either.
+      {inputs(R"(, "emf_V": 5000)"), "inputs.emf_V: given twice; each field is given once"},
+      {R"({"inputs": {}, "rows": [{"beta": 1}, {"UA": 1, "UA": 1}]})",
+       "rows[1].UA: given twice; each field is given once"},
+      {inputs(R"(, "z1_ohm": {"R": 10, "Xc": 0, "XL": 0, "Rint": 0}}, "inputs": {)"),
+       "inputs: given twice; each field is given once"},
+      {inputs(R"(, "z1_ohm": {"R": 10, "Xc": 0, "XL": 0, "Rint": 0}}, "comment": "x", "y": {)"),
+       "comment: unknown field; the fields here are inputs, impedances_ohm, rows"},
+      // Deeper than the report's own rows[k].ZA_ohm is no circuit file.
+      {R"({"inputs": {}, "rows": [{"ZA_ohm": {"re": []}}]})",
+       "rows[0].ZA_ohm.re: nested deeper than 4 levels; a circuit file has at most 4"},
+      {std::string(1000, '['),
+       "[0][0][0][0]: nested deeper than 4 levels; a circuit file has at most 4"},
   };
   for (const auto& c : cases) {
     report::Circuit out;
@@ -114,19 +134,43 @@ TEST(BatchCsv, RecordsAsRfc4180HasThemWithTheLineEachStartsOn) {
       "\"say \"\"hi\"\"\",\"two\nlines\"\n"
       "last,\n";
   std::vector<report::CsvRecord> records;
-  std::string error;
-  ASSERT_TRUE(report::ReadCsvRecords(text, ',', records, error)) << error;
+  ASSERT_TRUE(report::ReadCsvRecords(text, ',', 10, records));
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[1].fields, (std::vector<std::string>{"a, b", "1,1"}));
   EXPECT_EQ(records[2].line, 4);
   EXPECT_EQ(records[2].fields, (std::vector<std::string>{"say \"hi\"", "two\nlines"}));
   EXPECT_EQ(records[3].line, 6);
   EXPECT_EQ(records[3].fields, (std::vector<std::string>{"last", ""}));
+  for (const auto& r : records) EXPECT_EQ(r.error, "") << r.line;
+  // No more than asked for, blank lines not counted.
+  EXPECT_TRUE(report::ReadCsvRecords(text, ',', 4, records));
+  EXPECT_FALSE(report::ReadCsvRecords(text, ',', 3, records));
+  EXPECT_EQ(records.size(), 3u);
+}
 
-  EXPECT_FALSE(report::ReadCsvRecords("a\n\"open,\nmore\n", ',', records, error));
-  EXPECT_EQ(error, "line 2: a quote is opened and not closed");
-  EXPECT_FALSE(report::ReadCsvRecords("a\n\"x\"y,1\n", ',', records, error));
-  EXPECT_EQ(error, "line 2: text after a closing quote");
+TEST(BatchCsv, ABrokenRecordIsNamedAndReadingGoesOnAtTheNextLine) {
+  struct Case {
+    std::string text;
+    std::vector<std::pair<int, std::string>> records;  // line and error of each
+  };
+  const Case cases[] = {
+      {"a\n\"open,\nmore\nlast\n",
+       {{1, ""}, {2, "a quote is opened and not closed"}, {3, ""}, {4, ""}}},
+      {"a\n\"x\"y,1\nb\n", {{1, ""}, {2, "text after a closing quote"}, {3, ""}}},
+      // A quote closed on a later line: only the line it was opened on is lost.
+      {"a\nx,\"1\ny,\"2\",z\n", {{1, ""}, {2, "text after a closing quote on line 3"}, {3, ""}}},
+      {"a\n" + std::string(100, ',') + "\"\nb\n", {{1, ""}, {2, "more than 64 fields"}, {3, ""}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<report::CsvRecord> records;
+    EXPECT_TRUE(report::ReadCsvRecords(c.text, ',', 10, records)) << c.text;
+    std::vector<std::pair<int, std::string>> got;
+    for (const auto& r : records) got.emplace_back(r.line, r.error);
+    EXPECT_EQ(got, c.records) << c.text;
+  }
+  std::vector<report::CsvRecord> records;
+  ASSERT_TRUE(report::ReadCsvRecords("a\nx,\"1\ny,\"2\",z\n", ',', 10, records));
+  EXPECT_EQ(records[2].fields, (std::vector<std::string>{"y", "2", "z"}));
 }
 
 TEST(BatchCsv, BadRowsAreNamedByLineAndTheOthersKept) {
@@ -140,11 +184,17 @@ TEST(BatchCsv, BadRowsAreNamedByLineAndTheOthersKept) {
       "short;100\r\n"
       "empty;100;1,1;2,1;;\r\n"
       ";100;1,1;2,1;10,0,0,0;\r\n"
-      "\xC8\xE2\xE0\xED\xEE\xE2;100;1,1;2,1;10,0,0,0;\r\n";  // "Иванов" in code page 1251
+      "\xC8\xE2\xE0\xED\xEE\xE2;100;1,1;2,1;10,0,0,0;\r\n"  // "Иванов" in code page 1251
+      "\"kozlov;100;1,1;2,1;10,0,0,0;\r\n"
+      "\"orlov\"a;100;1,1;2,1;10,0,0,0;\r\n"
+      "esc\x1b[2J;100;1,1;2,1;10,0,0,0;\r\n"
+      "csi\xc2\x9b"
+      "2J;100;1,1;2,1;10,0,0,0;\r\n"
+      "\"volkov\";100;1,1;2,1;10,0,0,0;\r\n";
   std::vector<report::Variant> v;
   std::string error;
   ASSERT_TRUE(report::ReadVariants(text, v, error)) << error;
-  ASSERT_EQ(v.size(), 9u);
+  ASSERT_EQ(v.size(), 14u);
   const std::string want[] = {
       "",
       "line 3: emf E: 1000 is above 999; values must be from 0 to 999",
@@ -155,11 +205,21 @@ TEST(BatchCsv, BadRowsAreNamedByLineAndTheOthersKept) {
       "line 8: z1, z2: both branches are empty; give R, Xc or XL of at least one",
       "line 9: variant: empty; every row needs a name for its folder",
       "line 10: variant: not UTF-8; save the file as CSV UTF-8",
+      // Broken quoting costs its own row only: the quote opened here is
+      // closed on the next line, which is read again as a row of its own.
+      "line 11: text after a closing quote on line 12",
+      "line 12: text after a closing quote",
+      "line 13: variant: 'esc\x1b[2J' holds a character a folder name cannot have",
+      "line 14: variant: 'csi\xc2\x9b"
+      "2J' holds a character a folder name cannot have",
+      "",
   };
   for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i].error, want[i]) << i;
   EXPECT_EQ(v[0].circuit.z1[0], 10);
   EXPECT_EQ(v[4].name, "sidorov");
   EXPECT_EQ(v[4].circuit.z2[2], 5);
+  EXPECT_EQ(v[13].name, "volkov");
+  EXPECT_EQ(v[13].line, 15);
 }
 
 TEST(BatchCsv, AHeaderThatCannotBeUsedStopsTheRun) {
@@ -180,7 +240,7 @@ TEST(BatchCsv, AHeaderThatCannotBeUsedStopsTheRun) {
        "line 1: columns 'line' and 'line_X' both give line; keep one or the other"},
       {"line,neutral\n", "line 1: the column 'emf' is missing"},
       {"variant,emf,emf,line,neutral\n", "line 1: column 'emf' is named twice"},
-      {"variant,emf,line,neutral\nx,\"1\n", "line 2: a quote is opened and not closed"},
+      {"variant,\"emf\nx,1\n", "line 1: a quote is opened and not closed"},
   };
   for (const auto& c : cases) {
     std::vector<report::Variant> v;
@@ -188,6 +248,19 @@ TEST(BatchCsv, AHeaderThatCannotBeUsedStopsTheRun) {
     EXPECT_FALSE(report::ReadVariants(c.text, v, error)) << c.text;
     EXPECT_EQ(error, c.message);
   }
+}
+
+TEST(BatchCsv, AClassIsAtMostAThousandVariants) {
+  const std::string row = ",100,\"1,1\",\"2,1\",\"10,0,0,0\"\n";
+  std::string text = "variant,emf,line,neutral,z1\n";
+  for (int i = 1; i <= 1000; ++i) text += "v" + std::to_string(i) + row;
+  std::vector<report::Variant> v;
+  std::string error;
+  ASSERT_TRUE(report::ReadVariants(text + "\n\n", v, error)) << error;
+  ASSERT_EQ(v.size(), 1000u);
+  EXPECT_EQ(v[999].error, "");
+  EXPECT_FALSE(report::ReadVariants(text + "v1001" + row, v, error));
+  EXPECT_EQ(error, "more than 1000 variants; one run does at most 1000, so split the class");
 }
 
 }  // namespace

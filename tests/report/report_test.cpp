@@ -174,7 +174,8 @@ TEST(Report, TextTablesShowTheScreensNumbers) {
     const std::string text = report::TextTables(report::Solve(o->circuit));
     std::istringstream lines(text);
     std::vector<std::string> rows;
-    for (std::string line; std::getline(lines, line);) {
+    // The four pages of the screen; the power balance follows them.
+    for (std::string line; std::getline(lines, line) && line != "Баланс мощностей";) {
       if (line.size() > 4 && (line[3] == '.' || line[2] == '.')) rows.push_back(line);
     }
     ASSERT_EQ(rows.size(), 48u) << text;
@@ -209,14 +210,14 @@ TEST(Report, CsvHoldsTheProgramsSinglePrecisionResults) {
   EXPECT_EQ(
       header,
       "beta,UA_V,UA_deg,UB_V,UB_deg,UC_V,UC_deg,UnN_V,UnN_deg,IA_A,IA_deg,IB_A,IB_deg,IC_A,IC_deg,"
-      "IN_A,IN_deg\r");
+      "IN_A,IN_deg,P_sources_W,Q_sources_var,P_loads_W,Q_loads_var,balance_relative_difference\r");
   int rows = 0;
   for (std::string line; std::getline(in, line); ++rows) {
     ASSERT_EQ(line.back(), '\r');  // RFC 4180 line ends
     std::vector<float> v;
     std::istringstream fields(line);
     for (std::string f; std::getline(fields, f, ',');) v.push_back(std::stof(f));
-    ASSERT_EQ(v.size(), 17u);
+    ASSERT_EQ(v.size(), 22u);  // the sixteen quantities, then the power balance
     const int k = rows + 1;
     EXPECT_EQ(v[0], screen.LoadFactor[k]);
     for (int q = 1; q <= 8; ++q) {
@@ -290,8 +291,13 @@ TEST(Report, EveryJsonFieldIsTheProgramsOwnNumber) {
         EXPECT_EQ(row.at(i_names[q]).get<float>(), circuit.IResult[q][k])
             << c << " row " << k << " " << i_names[q];
       }
-      EXPECT_EQ(row.size(), 20u)
-          << "beta, ZA, the sixteen quantities, their texts and exact values";
+      EXPECT_EQ(row.size(), 21u)
+          << "beta, ZA, the sixteen quantities, the power balance, their texts and exact values";
+      const auto& balance = row.at("power_balance");
+      EXPECT_LT(balance.at("relative_difference").get<double>(), 2e-6) << c << " row " << k;
+      EXPECT_NEAR(balance.at("sources_P_W").get<double>(), balance.at("loads_P_W").get<double>(),
+                  1e-5 * std::abs(balance.at("sources_P_W").get<double>()) + 1e-12)
+          << c << " row " << k;
     }
   }
 }
@@ -340,7 +346,7 @@ TEST(Report, RussianCsvHasTheSameNumbersWithACommaAndSemicolons) {
   EXPECT_NE(lb.find(";IN, А;"), std::string::npos) << lb;
   int rows = 0;
   for (; std::getline(a, la) && std::getline(b, lb); ++rows) {
-    EXPECT_EQ(std::count(lb.begin(), lb.end(), ';'), 16) << lb;
+    EXPECT_EQ(std::count(lb.begin(), lb.end(), ';'), 21) << lb;
     EXPECT_EQ(lb.find('.'), std::string::npos) << lb;
     std::string back = lb;
     for (char& ch : back) ch = ch == ',' ? '.' : ch == ';' ? ',' : ch;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -130,23 +131,64 @@ TEST(WebDownloads, TheReportsFilesForEveryLoadFactor) {
   const auto files = shell::ReportDownloads(report::CircuitOf(circuit));
   std::vector<std::string> names;
   for (const auto& f : files) names.push_back(f.name);
-  std::vector<std::string> want = {"threephase.csv", "threephase-ru.csv", "curves-voltages.svg",
-                                   "curves-currents.svg"};
+  std::vector<std::string> want = {"threephase.txt",  "threephase.csv",      "threephase-ru.csv",
+                                   "threephase.json", "curves-voltages.svg", "curves-currents.svg"};
   for (const char* beta : {"0", "0.5", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}) {
     want.push_back(std::string("vectors-voltages-beta-") + beta + ".svg");
     want.push_back(std::string("vectors-currents-beta-") + beta + ".svg");
   }
-  EXPECT_EQ(names, want);
+  want.push_back("circuit.svg");
+  want.push_back(shell::kReportFile);
+  ASSERT_EQ(names, want);
   // β = 1 of the worked example: UA 90.54 V.
-  EXPECT_NE(files[0].bytes.find("\r\n1,90.5"), std::string::npos) << files[0].bytes;
-  EXPECT_NE(files[1].bytes.find("\r\n1;90,5"), std::string::npos) << files[1].bytes;
+  EXPECT_NE(files[1].bytes.find("\r\n1,90.5"), std::string::npos) << files[1].bytes;
+  EXPECT_NE(files[2].bytes.find("\r\n1;90,5"), std::string::npos) << files[2].bytes;
+  EXPECT_NE(files[0].bytes.find("90.54"), std::string::npos) << files[0].bytes;
+  EXPECT_NE(files[3].bytes.find("\"emf_V\": 100"), std::string::npos) << files[3].bytes;
+  // The report shows the diagrams of β = 0, 1 and 10, as --report does.
+  const std::string& html = files.back().bytes;
+  for (const char* beta : {"0", "1", "10"}) {
+    EXPECT_NE(html.find(std::string("id=\"vectors-currents-beta-") + beta + "\""),
+              std::string::npos)
+        << beta;
+  }
+  EXPECT_EQ(html.find("id=\"vectors-currents-beta-0.5\""), std::string::npos);
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
-    EXPECT_EQ(f.mime, f.name.ends_with(".csv") ? "text/csv" : "image/svg+xml");
-    if (f.mime != "text/csv") {
+    const std::string ext = f.name.substr(f.name.rfind('.'));
+    const std::map<std::string, std::string> mime = {{".txt", "text/plain;charset=utf-8"},
+                                                     {".csv", "text/csv"},
+                                                     {".json", "application/json"},
+                                                     {".svg", "image/svg+xml"},
+                                                     {".html", "text/html;charset=utf-8"}};
+    EXPECT_EQ(f.mime, mime.at(ext));
+    if (ext == ".svg") {
       EXPECT_TRUE(f.bytes.starts_with("<svg") || f.bytes.starts_with("<?xml"));
     }
   }
+}
+
+TEST(WebDownloads, TheWorkingOfEveryLoadFactorBesideThem) {
+  Session s;
+  s.start_up();
+  EnterWorkedExample();
+  const auto parts = shell::WorkingParts(report::CircuitOf(circuit));
+  ASSERT_EQ(parts.size(), 13u);
+  EXPECT_EQ(parts[0].name, "working.css");
+  EXPECT_EQ(parts[0].mime, "text/css");
+  size_t k = 1;
+  for (const char* beta : {"0", "0.5", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}) {
+    SCOPED_TRACE(beta);
+    const auto& part = parts[k++];
+    EXPECT_EQ(part.name, std::string("working-beta-") + beta + ".html");
+    EXPECT_EQ(part.mime, "text/html");
+    EXPECT_NE(part.bytes.find(std::string("Ход решения, β = ") + beta + "</h2>"),
+              std::string::npos);
+    EXPECT_NE(part.bytes.find("<mfrac>"), std::string::npos);
+  }
+  // β = 1 of the worked example: UA 90.54 V at −5.194°, as the table has it.
+  EXPECT_NE(parts[3].bytes.find("<mn>90.54</mn><mo>∠</mo><mrow><mo>−</mo><mn>5.194</mn>"),
+            std::string::npos);
 }
 
 // Made while the about window waits over the results: the report solves on

@@ -1,9 +1,11 @@
-#include "report/cli/html_report.h"
+#include "report/core/html_report.h"
 
 #include "model/circuit_data.h"
+#include "report/core/balance.h"
 #include "report/core/number_text.h"
 #include "report/core/plot_style.h"
 #include "report/core/tables.h"
+#include "report/core/working.h"
 #include "report/draw/svg.h"
 
 namespace report {
@@ -27,6 +29,7 @@ table.whose th, table.whose td { text-align: left; white-space: normal; }
 .pages { display: flex; flex-wrap: wrap; gap: 0 6mm; }
 figure { margin: 0 0 4mm; break-inside: avoid; page-break-inside: avoid; }
 figure svg { display: block; width: 100%; height: auto; }
+figure.schematic svg { width: 100%; height: auto; }
 figure.diagram svg { width: auto; max-width: 100%; height: 117mm; margin: 0 auto; }
 figcaption { font-size: 9pt; text-align: center; }
 @media screen { body { padding: 8mm; } section { border-top: 1px solid #bbb; padding-top: 6mm; margin-top: 8mm; } }
@@ -94,6 +97,21 @@ std::string PageTable(const Solution& s, int page) {
   return t + "</table>\n";
 }
 
+std::string BalanceTable(const Solution& s) {
+  std::string t = "<table class=\"balance\"><caption>" + Escape(kBalanceTitle) + "</caption>\n";
+  const auto heads = BalanceHeads();
+  t += Row(std::vector<std::string>(heads.begin(), heads.end()), "th");
+  for (int k = 1; k <= model::LOAD_FACTOR_COUNT; ++k) {
+    std::string row = "<tr>";
+    for (const auto& cell : BalanceRow(s, k)) row += "<td>" + Escape(cell) + "</td>";
+    t += row + "</tr>\n";
+  }
+  return t +
+         "</table>\n<p>Pист + jQист = Σ E·I*; Pпотр + jQпотр = Σ |I|²·(Zл + Z) + |IN|²·ZN; "
+         "δS — относительная разность полных мощностей; " +
+         Escape(kBalanceClosing) + ".</p>\n";
+}
+
 std::string Figure(const std::string& svg, const std::string& id, const std::string& css_class) {
   return "<figure class=\"" + css_class + "\" id=\"" + id + "\">\n" + InlineSvg(svg, id) +
          "</figure>\n";
@@ -154,15 +172,21 @@ std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<in
   std::string h = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n";
   const std::string name = WhoseName(whose);
   h += "<title>" + Escape(name.empty() ? title : name + " — " + title) + "</title>\n<style>" +
-       kStyle + "</style>\n</head>\n<body>\n";
+       kStyle + WorkingStyle() + "</style>\n</head>\n<body>\n";
   h += "<section class=\"circuit\">\n" + TitleBlock(whose) + "<h1>" + Escape(title) + "</h1>\n";
-  h += InputTable(c) + ImpedanceTable(c, s);
-  h += "<div class=\"pages\">\n" + PageTable(s, 0) + PageTable(s, 1) + "</div>\n</section>\n";
-  h += "<section class=\"tables\">\n<div class=\"pages\">\n" + PageTable(s, 2) + PageTable(s, 3) +
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    if (pictures[i].name == "circuit") h += figure(i, "schematic");
+  }
+  h += InputTable(c) + ImpedanceTable(c, s) + "</section>\n";
+  // The note on the angles under the first two tables, where there is room
+  // for it; the balance fills the page of the other two.
+  h += "<section class=\"tables\">\n<div class=\"pages\">\n" + PageTable(s, 0) + PageTable(s, 1) +
        "</div>\n<p>Углы ψ отсчитываются от ЭДС фазы A. Как на экране, угол показан равным 0, "
        "если обе составляющие вектора по модулю меньше 0,01, а также если вектор отстоит от "
        "положительного направления вещественной оси меньше чем на 0,573° (|Im/Re| < 0,01); "
        "точные модули и углы даёт вывод в формате JSON.</p>\n</section>\n";
+  h += "<section class=\"tables\">\n<div class=\"pages\">\n" + PageTable(s, 2) + PageTable(s, 3) +
+       "</div>\n" + BalanceTable(s) + "</section>\n";
   h += "<section class=\"curves\">\n<h2>Зависимости от коэффициента загрузки β</h2>\n";
   h += figure(0, "curve");
   h += figure(1, "curve");
@@ -178,6 +202,10 @@ std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<in
     h += figure(2 + 2 * i, "diagram");  // as Pictures() orders them
     h += figure(3 + 2 * i, "diagram");
     h += "</section>\n";
+  }
+  // The working of the same load factors, a page each.
+  for (const int k : beta_rows) {
+    h += "<section class=\"working-page\">\n" + WorkingHtml(c, s, k) + "</section>\n";
   }
   return h + "</body>\n</html>\n";
 }

@@ -1,0 +1,20 @@
+# Writes the page's service worker from its template: the files it keeps,
+# and a version that changes with any of them.
+#   cmake -DTEMPLATE=... -DSITE=... -DFILES="a;b" -P service_worker.cmake
+set(list "")
+set(digests "")
+foreach(file IN LISTS FILES)
+  file(SHA256 ${SITE}/${file} digest)
+  string(APPEND digests "${file} ${digest}\n")
+  if(list)
+    string(APPEND list ", ")
+  endif()
+  string(APPEND list "\"${file}\"")
+endforeach()
+string(SHA256 version "${digests}")
+string(SUBSTRING ${version} 0 16 version)
+file(READ ${TEMPLATE} text)
+string(REPLACE "@THREEPHASE_SITE_VERSION@" "${version}" text "${text}")
+string(REPLACE "@THREEPHASE_SITE_FILES@" "${list}" text "${text}")
+file(WRITE ${SITE}/service-worker.js.new "${text}")
+file(RENAME ${SITE}/service-worker.js.new ${SITE}/service-worker.js)

@@ -1,0 +1,101 @@
+// The report's PNG writer, read back by libpng: the same pixels for every
+// kind of row its matches take apart.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "report/cli/png_writer.h"
+
+namespace {
+
+struct Raster {
+  int width, height;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB, as cairo's RGB24
+};
+
+Raster Make(int width, int height, const std::function<uint32_t(int, int)>& pixel) {
+  Raster r{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) r.pixels[static_cast<size_t>(y) * width + x] = pixel(x, y);
+  return r;
+}
+
+// libpng's reading of `png` as 0x00RRGGBB words, or nothing when it fails.
+std::vector<uint32_t> Decode(const std::string& png, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  std::vector<uint32_t> words(rgb.size() / 3);
+  for (size_t i = 0; i < words.size(); ++i)
+    words[i] = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+  return words;
+}
+
+TEST(EncodePng, EveryKindOfRowReadsBackAsItsPixels) {
+  std::mt19937 random(7);
+  auto noise = [&random](int, int) { return static_cast<uint32_t>(random()) & 0xFFFFFFu; };
+  const struct {
+    const char* name;
+    Raster raster;
+  } cases[] = {
+      {"one pixel", Make(1, 1, [](int, int) { return 0x123456u; })},
+      {"noise: literals of every value", Make(97, 31, noise)},
+      {"white with a diagonal",
+       Make(640, 200, [](int x, int y) { return x == y ? 0x00C000u : 0xFFFFFFu; })},
+      {"rows like the one above (a distance at the start of its code), long runs",
+       Make(1024, 20,
+            [](int x, int) { return x < 600 ? 0xFFFFFFu : (x / 7 % 2 ? 0x203040u : 0x405060u); })},
+      {"grey steps, byte repeats",
+       Make(300, 9, [](int x, int y) { return 0x010101u * ((x + y) / 3 % 256); })},
+      {"a row too wide for deflate's reach back",
+       Make(11000, 4, [](int x, int y) { return (x + y) % 5000 < 9 ? 0xFF0000u : 0xFFFFFFu; })},
+      {"noise, then its copy below",
+       Make(200, 6, [&](int x, int y) { return y < 3 ? noise(x, y) : 0x808080u; })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Raster& r = c.raster;
+    // Padded rows, and the unused top byte set, as cairo may leave them.
+    const int stride = r.width * 4 + 12;
+    std::vector<unsigned char> surface(static_cast<size_t>(stride) * r.height, 0xAB);
+    for (int y = 0; y < r.height; ++y) {
+      for (int x = 0; x < r.width; ++x) {
+        const uint32_t word = r.pixels[static_cast<size_t>(y) * r.width + x] | 0xFF000000u;
+        std::memcpy(&surface[static_cast<size_t>(y) * stride + 4 * static_cast<size_t>(x)], &word,
+                    4);
+      }
+    }
+    std::string png;
+    report::EncodePng(surface.data(), r.width, r.height, stride, 150, png);
+    int width = 0, height = 0;
+    const auto decoded = Decode(png, width, height);
+    ASSERT_FALSE(decoded.empty());
+    EXPECT_EQ(width, r.width);
+    EXPECT_EQ(height, r.height);
+    EXPECT_EQ(decoded, r.pixels);
+  }
+}
+
+TEST(EncodePng, FlatPaperTakesLittleRoom) {
+  // A blank page of a 300 dpi picture: runs, not bytes.
+  const Raster white = Make(3000, 3000, [](int, int) { return 0xFFFFFFu; });
+  std::string png;
+  report::EncodePng(reinterpret_cast<const unsigned char*>(white.pixels.data()), white.width,
+                    white.height, white.width * 4, 300, png);
+  EXPECT_LT(png.size(), 3000u * 3000u * 3u / 150u);
+  int width = 0, height = 0;
+  EXPECT_EQ(Decode(png, width, height), white.pixels);
+}
+
+}  // namespace
