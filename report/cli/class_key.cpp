@@ -1,19 +1,15 @@
 #include "report/cli/class_key.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "model/result_pages.h"
+#include "report/cli/output_files.h"
 
 namespace report {
 namespace {
@@ -237,41 +233,28 @@ bool WriteKeyXlsx(const std::string& path, const std::vector<KeyVariant>& varian
     return false;
   }
   const Lxw& x = *lxw;
-  // Written under a temporary name and renamed, as every other file.
-  const auto slash = path.rfind('/');
-  const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
-  std::string temp = path.substr(0, name_at) + "." + path.substr(name_at) + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  ::close(fd);
-  lxw_workbook* book = x.workbook_new(temp.c_str());
-  if (book == nullptr) {
-    ::unlink(temp.c_str());
-    error = path + ": the workbook cannot be made";
-    return false;
-  }
-  lxw_format* head = x.workbook_add_format(book);
-  x.format_set_bold(head);
-  for (int page = 0; page < kPageCount; ++page) AddPageSheet(x, book, head, page, variants);
-  AddExactSheet(x, book, head, variants);
-  const lxw_error closed = x.workbook_close(book);
-  if (closed != LXW_NO_ERROR) {
-    ::unlink(temp.c_str());
-    error = path + ": " + x.lxw_strerror(closed);
-    return false;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    error = path + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  // Written under a temporary name and renamed, as every other file, and
+  // so removed as they are when an ending signal comes.
+  return WriteFileAtomicBy(
+      path,
+      [&](const std::string& temp, std::string& why) {
+        lxw_workbook* book = x.workbook_new(temp.c_str());
+        if (book == nullptr) {
+          why = path + ": the workbook cannot be made";
+          return false;
+        }
+        lxw_format* head = x.workbook_add_format(book);
+        x.format_set_bold(head);
+        for (int page = 0; page < kPageCount; ++page) AddPageSheet(x, book, head, page, variants);
+        AddExactSheet(x, book, head, variants);
+        const lxw_error closed = x.workbook_close(book);
+        if (closed != LXW_NO_ERROR) {
+          why = path + ": " + x.lxw_strerror(closed);
+          return false;
+        }
+        return true;
+      },
+      error);
 }
 
 }  // namespace report
