@@ -20,6 +20,9 @@ _threephase_report() {
     --plots | --out)
       _filedir -d
       return ;;
+    --check)
+      _filedir
+      return ;;
     --report)
       _filedir html
       return ;;
@@ -29,8 +32,8 @@ _threephase_report() {
     --batch)
       _filedir csv
       return ;;
-    # Numbers: nothing sensible to offer.
-    --emf | --line | --neutral | --z1 | --z2 | --dpi)
+    # Numbers and names: nothing sensible to offer.
+    --emf | --line | --neutral | --z1 | --z2 | --dpi | --student | --group | --variant | --make-variants | --seed)
       return ;;
   esac
   $split && return
@@ -38,7 +41,8 @@ _threephase_report() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--emf --line --neutral --z1 --z2 --input --format
       --csv-style --plots --image-format --dpi --report --beta --working --batch
-      --out --help --version' -- "$cur"))
+      --out --student --group --variant --check --template --make-variants --seed
+      --help --version' -- "$cur"))
   fi
 } &&
   complete -F _threephase_report threephase-report

@@ -64,4 +64,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # dpkg-shlibdeps works out the terminfo (libtinfo) and C++ runtime packages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The class key's workbook library is opened by name, which dpkg-shlibdeps
+# cannot see; the batch does without it, so a recommendation.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxlsxwriter4")
 include(CPack)

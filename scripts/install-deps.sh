@@ -6,12 +6,12 @@
 # bring a desktop's services (systemd, avahi, polkit) to a build machine.
 set -euo pipefail
 
-build=(g++ cmake make pkg-config libncurses-dev librsvg2-dev libcairo2-dev libpng-dev nlohmann-json3-dev
+build=(g++ cmake make pkg-config libncurses-dev librsvg2-dev libcairo2-dev libpng-dev nlohmann-json3-dev libxlsxwriter-dev
        fonts-dejavu-core gzip)
 # chromium-sandbox lets Chromium sandbox itself for a user where user
 # namespaces are not to be had (containers, chroots).
 tests=(libgtest-dev python3 python3-pyte tmux librsvg2-bin poppler-utils groff-base man-db bash-completion
-       chromium chromium-sandbox chromium-driver python3-selenium python3-pil emscripten
+       chromium chromium-sandbox chromium-driver python3-selenium python3-pil python3-openpyxl emscripten
        clang libclang-rt-dev)
 
 packages=("${build[@]}")

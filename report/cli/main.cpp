@@ -7,9 +7,12 @@
 #include "base/exit_status.h"
 #include "model/version.h"
 #include "report/cli/batch.h"
+#include "report/cli/check.h"
 #include "report/cli/options.h"
 #include "report/cli/output_files.h"
 #include "report/cli/report_run.h"
+#include "report/cli/variants.h"
+#include "report/core/tables.h"
 
 int main(int argc, char** argv) {
   report::RemoveTemporaryFilesOnEndingSignals();
@@ -29,6 +32,12 @@ int main(int argc, char** argv) {
                ? base::kExitOk
                : base::kExitFailure;
   }
+  if (options->make_template) {
+    return report::WriteStdout(report::CsvTemplate(options->csv_style)) ? base::kExitOk
+                                                                        : base::kExitFailure;
+  }
+  if (!options->check_file.empty()) return report::RunCheck(*options);
+  if (options->make_variants > 0) return report::RunMakeVariants(*options);
   if (!options->batch_file.empty()) return report::RunBatch(*options);
   return report::RunOne(*options);
 }

@@ -7,8 +7,10 @@
 #include <charconv>
 #include <iterator>
 
+#include "base/text_escape.h"
 #include "model/circuit_data.h"
 #include "model/circuit_rules.h"
+#include "report/cli/variants.h"
 #include "report/core/html_report.h"
 #include "report/core/number_text.h"
 
@@ -33,6 +35,13 @@ enum class Opt {
   Working,
   Batch,
   Out,
+  Student,
+  Group,
+  Variant,
+  Check,
+  Template,
+  MakeVariants,
+  Seed,
   Help,
   Version,
 };
@@ -95,6 +104,25 @@ bool Named(const char* option, const char* what, const std::string& value, std::
   out = value;
   if (value.empty()) error.message = std::string(option) + ": " + what + " is needed";
   return !value.empty();
+}
+
+// A name for the report's title block: printable UTF-8 of a line's length.
+bool Whose(const char* option, const std::string& value, std::string& out, ParseError& error) {
+  out = value;
+  std::string_view rest = value;
+  bool printable = !value.empty() && value.size() <= 200;
+  while (printable && !rest.empty()) {
+    const auto c = static_cast<unsigned char>(rest[0]);
+    const size_t len = c < 0x80 ? (c >= 0x20 && c != 0x7F) : platform::Utf8Length(rest);
+    // U+0080..U+009F are control characters too.
+    printable = len > 0 && !(len == 2 && c == 0xC2 && static_cast<unsigned char>(rest[1]) < 0xA0);
+    rest.remove_prefix(printable ? len : 0);
+  }
+  if (!printable) {
+    error.message = std::string(option) + ": '" + value +
+                    "' is not a name of 1 to 200 bytes of printable UTF-8";
+  }
+  return printable;
 }
 
 using Handler = bool (*)(Parsing&, const std::string& value, ParseError&);
@@ -187,6 +215,45 @@ constexpr OptionEntry kOptions[] = {
     {Opt::Out, "out", true,
      [](Parsing& p, const std::string& v, ParseError& e) {
        return Named("--out", "a directory", v, p.options.out_dir, e);
+     }},
+    {Opt::Student, "student", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Whose("--student", v, p.options.student, e);
+     }},
+    {Opt::Group, "group", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Whose("--group", v, p.options.group, e);
+     }},
+    {Opt::Variant, "variant", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Whose("--variant", v, p.options.variant, e);
+     }},
+    {Opt::Check, "check", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       return Named("--check", "a file or a folder", v, p.options.check_file, e);
+     }},
+    {Opt::Template, "template", false,
+     [](Parsing& p, const std::string&, ParseError&) { return p.options.make_template = true; }},
+    {Opt::MakeVariants, "make-variants", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       int n = 0;
+       const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+       if (ec != std::errc{} || end != v.data() + v.size() || n < 1 || n > kMaxVariants) {
+         e.message = "--make-variants: '" + v + "' is not a whole number from 1 to " +
+                     std::to_string(kMaxVariants);
+         return false;
+       }
+       p.options.make_variants = n;
+       return true;
+     }},
+    {Opt::Seed, "seed", true,
+     [](Parsing& p, const std::string& v, ParseError& e) {
+       const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), p.options.seed);
+       if (ec != std::errc{} || end != v.data() + v.size() || v.empty()) {
+         e.message = "--seed: '" + v + "' is not a whole number from 0 to 18446744073709551615";
+         return false;
+       }
+       return true;
      }},
     {Opt::Help, "help", false,
      [](Parsing& p, const std::string&, ParseError&) { return p.options.help = true; }},
@@ -303,13 +370,24 @@ bool ReadSyntax(const std::vector<std::string>& args, Parsing& p, ParseError& er
 
 // Why an option cannot stand beside `with`, as the message goes on.
 const char* WhyNotWith(Opt with) {
-  if (with == Opt::Batch) return ", whose file gives the circuits and the outputs";
-  if (with == Opt::Format) return ", which is for the tables; the steps are text";
-  return ", whose file gives the circuit";
+  switch (with) {
+    case Opt::Batch:
+      return ", whose file gives the circuits and the outputs";
+    case Opt::Format:
+      return ", which is for the tables; the steps are text";
+    case Opt::Check:
+      return ", which writes the checked values and no tables";
+    case Opt::MakeVariants:
+      return ", which makes the circuits of a class file";
+    case Opt::Template:
+      return ", which writes a blank table to fill";
+    default:
+      return ", whose file gives the circuit";
+  }
 }
 
-// The options that only mean something beside others.
-bool CheckCombinations(const Parsing& p, ParseError& error) {
+// An option refused beside another, which gives what it would.
+bool CheckConflicts(const Parsing& p, ParseError& error) {
   auto has = [&p](Opt id) { return p.has(id); };
   struct Conflict {
     Opt option;
@@ -320,8 +398,20 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
     conflicts.push_back({c, Opt::Batch});
     conflicts.push_back({c, Opt::Input});
   }
-  for (const Opt c : {Opt::Input, Opt::Plots, Opt::Report, Opt::Format, Opt::Working}) {
-    conflicts.push_back({c, Opt::Batch});
+  // With --check, --batch is the class whose variant is checked.
+  for (const Opt c : {Opt::Input, Opt::Plots, Opt::Report, Opt::Format, Opt::Variant}) {
+    if (!has(Opt::Check)) conflicts.push_back({c, Opt::Batch});
+  }
+  for (const Opt c : {Opt::Student, Opt::Group, Opt::Working}) conflicts.push_back({c, Opt::Batch});
+  for (const Opt c : {Opt::Plots, Opt::Format, Opt::Out, Opt::Beta, Opt::Template, Opt::Working}) {
+    conflicts.push_back({c, Opt::Check});
+  }
+  conflicts.push_back({Opt::Working, Opt::Template});
+  // --make-variants writes a class file and reads none.
+  for (const Opt c :
+       {Opt::Emf, Opt::Line, Opt::Neutral, Opt::Z1, Opt::Z2, Opt::Input, Opt::Format, Opt::Plots,
+        Opt::Report, Opt::Batch, Opt::Check, Opt::Template, Opt::Working}) {
+    conflicts.push_back({c, Opt::MakeVariants});
   }
   // The steps are text of their own on standard output.
   conflicts.push_back({Opt::Working, Opt::Format});
@@ -331,11 +421,21 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
       return false;
     }
   }
+  return true;
+}
+
+// The options that only mean something beside others.
+bool CheckCombinations(const Parsing& p, ParseError& error) {
+  auto has = [&p](Opt id) { return p.has(id); };
+  if (!CheckConflicts(p, error)) return false;
   const bool pictures = has(Opt::Plots) || has(Opt::Batch);
-  const bool csv = p.options.format == Format::Csv || has(Opt::Batch);
+  const bool csv = p.options.format == Format::Csv || has(Opt::Batch) || has(Opt::Template);
+  const bool batch_run = has(Opt::Batch) && !has(Opt::Check);
   const std::pair<bool, const char*> needs[] = {
-      {has(Opt::Out) && !has(Opt::Batch), "--out: only with --batch, for its folders"},
-      {has(Opt::Batch) && !has(Opt::Out), "--batch: --out DIR is needed for the variants' folders"},
+      {has(Opt::Out) && !batch_run && !has(Opt::MakeVariants),
+       "--out: only with --batch, for its folders, or --make-variants, for its file"},
+      {has(Opt::Seed) && !has(Opt::MakeVariants), "--seed: only with --make-variants"},
+      {batch_run && !has(Opt::Out), "--batch: --out DIR is needed for the variants' folders"},
       {has(Opt::Beta) && !pictures && !has(Opt::Report) && !has(Opt::Working),
        "--beta: no diagram is drawn; add --plots DIR or --report FILE"},
       {has(Opt::Working) && has(Opt::Beta) && p.options.beta_rows.size() != 1,
@@ -344,7 +444,10 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
        "--image-format: no picture is written; add --plots DIR"},
       {has(Opt::Dpi) && p.options.image_format != ImageFormat::Png,
        "--dpi: only for --image-format png"},
-      {has(Opt::CsvStyle) && !csv, "--csv-style: only for --format csv or --batch"},
+      {has(Opt::CsvStyle) && !csv, "--csv-style: only for --format csv, --batch or --template"},
+      {(has(Opt::Student) || has(Opt::Group) || (has(Opt::Variant) && !has(Opt::Batch))) &&
+           !has(Opt::Report),
+       "--student, --group, --variant: they head the report; add --report FILE"},
   };
   for (const auto& [refused, message] : needs) {
     if (refused) {
@@ -352,7 +455,8 @@ bool CheckCombinations(const Parsing& p, ParseError& error) {
       return false;
     }
   }
-  if (has(Opt::Batch) || has(Opt::Input)) return true;
+  if (has(Opt::Batch) || has(Opt::Input) || has(Opt::Template) || has(Opt::MakeVariants))
+    return true;
   for (const Opt required : {Opt::Emf, Opt::Line, Opt::Neutral}) {
     if (!has(required)) {
       error.message = Dashed(required) + " is required";
@@ -370,9 +474,12 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& args, Pars
   // --help and --version answer whatever else stands beside them.
   if (p.options.help || p.options.version) return p.options;
   if (!CheckCombinations(p, error)) return std::nullopt;
+  p.options.seed_given = p.has(Opt::Seed);
   if (!p.has(Opt::Beta)) p.options.beta_rows = DefaultBetaRows(p.options);
   if (p.has(Opt::Working)) p.options.working_row = p.has(Opt::Beta) ? p.options.beta_rows[0] : 3;
-  if (!p.options.batch_file.empty() || !p.options.input_file.empty()) return p.options;
+  if (!p.options.batch_file.empty() || !p.options.input_file.empty() || p.options.make_template ||
+      p.options.make_variants > 0)
+    return p.options;
   if (!CheckCircuit(p.options.circuit, FieldNames::Options, error)) return std::nullopt;
   return p.options;
 }
@@ -388,6 +495,10 @@ std::string UsageText() {
          "       threephase-report --input FILE.json [OUTPUT...]\n"
          "       threephase-report --batch VARIANTS.csv --out DIR [--beta LIST|all]\n"
          "                         [--image-format F] [--dpi N] [--csv-style STYLE]\n"
+         "       threephase-report --check FILE|DIR [CIRCUIT | --batch VARIANTS.csv\n"
+         "                         [--variant NAME]] [--report FILE]\n"
+         "       threephase-report --template [--csv-style STYLE]\n"
+         "       threephase-report --make-variants N [--seed S] [--out FILE]\n"
          "\n"
          "Solves the unbalanced three-phase circuit of threephase for its twelve\n"
          "load factors and writes the tables (text, CSV or JSON) to standard output;\n"
@@ -418,10 +529,28 @@ std::string UsageText() {
          "                     or 0,1,10 with --report or --batch)\n"
          "  --working          the solution of one load factor step by step instead\n"
          "                     of the tables (β = 1, or the one --beta gives)\n"
-         "  --batch FILE       one circuit per CSV row: columns variant, emf, line,\n"
-         "                     neutral, z1, z2 (the values as the options take them)\n"
+         "  --batch FILE       one circuit per CSV row: columns variant, student, group,\n"
+         "                     emf, line_R, line_X, neutral_R, neutral_X, z1_R, z1_Xc,\n"
+         "                     z1_XL, z1_Rint, z2_R ... z2_Rint (or the packed line,\n"
+         "                     neutral, z1, z2, the values as the options take them)\n"
          "  --out DIR          for --batch: a folder per variant with its tables,\n"
-         "                     pictures and report, and DIR/index.html linking them\n"
+         "                     pictures and report, DIR/index.html linking them, and\n"
+         "                     the key for the class, DIR/key.csv, key.ru.csv, key.xlsx\n"
+         "  --student NAME, --group NAME, --variant NAME\n"
+         "                     whose report it is: its title block and its name\n"
+         "\n"
+         "Checking:\n"
+         "  --check FILE       a student's table in the layout of --format csv against\n"
+         "                     the circuit (or --batch CLASS.csv --variant NAME); each\n"
+         "                     value right, wrong or missing, and --report FILE as a\n"
+         "                     page; a folder of VARIANT.csv files against --batch\n"
+         "  --template         the blank table to fill in for --check\n"
+         "\n"
+         "Variants:\n"
+         "  --make-variants N  a class file of N distinct, solvable variants a student\n"
+         "                     can type, to --out FILE or standard output\n"
+         "  --seed S           the same class from the same S (default: from the clock,\n"
+         "                     told on standard error)\n"
          "  -h, --help, --version\n"
          "\n"
          "Every value is 0 or lies from " +

@@ -2,6 +2,7 @@
 // two entry forms, and what to write.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ struct Options {
   int working_row = 0;  // 1..12: --working prints this load factor's steps instead of the tables
   std::string batch_file;  // one circuit per row
   std::string out_dir;
+  std::string student, group, variant;  // whose report it is
+  std::string check_file;  // a student's table, or a folder of them, to check
+  bool make_template = false;  // the blank table for --check
+  int make_variants = 0;  // a class file of this many variants, to --out or standard output
+  uint64_t seed = 0;
+  bool seed_given = false;
   bool help = false;
   bool version = false;
 };

@@ -81,7 +81,13 @@ void RemoveTemporaryFilesOnEndingSignals() {
   }
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data, std::string& error) {
+namespace {
+
+// What both writers share: `fill(fd, temp)` writes the temporary file,
+// open as fd under the name temp, and gives 0, an errno, or -1 with
+// `error` said.
+template <typename Fill>
+bool WriteThroughTemporary(const std::string& path, Fill fill, std::string& error) {
   auto fail = [&](int err) {
     error = path + ": " + Reason(err);
     return false;
@@ -107,19 +113,16 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
     if (fd < 0) return fail(errno);
     g_temporary_there = 1;
   }
-  bool written = WriteAll(fd, data);
-  int write_errno = errno;
-  if (written && ::fchmod(fd, NewFileMode()) != 0 && !PermissionsUnsupported(errno)) {
-    written = false;
-    write_errno = errno;
-  }
+  int fill_error = 0;
+  if (::fchmod(fd, NewFileMode()) != 0 && !PermissionsUnsupported(errno)) fill_error = errno;
+  if (fill_error == 0) fill_error = fill(fd, std::string(g_temporary));
   const bool closed = ::close(fd) == 0;
   const int close_errno = errno;
   const EndingSignalsHeld held;
   g_temporary_there = 0;
-  if (!written || !closed) {
+  if (fill_error != 0 || !closed) {
     ::unlink(g_temporary);
-    return fail(!written ? write_errno : close_errno);
+    return fill_error == -1 ? false : fail(fill_error != 0 ? fill_error : close_errno);
   }
   if (::rename(g_temporary, path.c_str()) != 0) {
     const int err = errno;
@@ -127,6 +130,20 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
     return fail(err);
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::string& error) {
+  return WriteThroughTemporary(
+      path, [data](int fd, const std::string&) { return WriteAll(fd, data) ? 0 : errno; }, error);
+}
+
+bool WriteFileAtomicBy(const std::string& path,
+                       const std::function<bool(const std::string&, std::string&)>& make,
+                       std::string& error) {
+  return WriteThroughTemporary(
+      path, [&](int, const std::string& temp) { return make(temp, error) ? 0 : -1; }, error);
 }
 
 std::string InFolder(const std::string& dir, const std::string& name) {

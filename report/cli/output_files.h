@@ -2,6 +2,7 @@
 // output files that appear whole or not at all.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,13 @@ inline bool WriteStdout(std::string_view text) { return base::WriteStdout(kProgr
 // failure nothing is left behind and `error` is "<path>: <reason>"; a file
 // system that cannot change permissions is no failure.
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string& error);
+
+// The same for a file that `make` writes by its name, the temporary one it
+// is given, as a library does that opens the file itself; false from make
+// with its `error` leaves nothing behind.
+bool WriteFileAtomicBy(const std::string& path,
+                       const std::function<bool(const std::string& temp, std::string& error)>& make,
+                       std::string& error);
 
 // From then on SIGINT, SIGTERM and SIGHUP remove the temporary file being
 // written, if any, and end the program with 128 + the signal's number.

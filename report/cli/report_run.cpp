@@ -63,7 +63,8 @@ int RunOne(const Options& options) {
   }
   if (!options.report_file.empty()) {
     if (!WriteFileAtomic(options.report_file,
-                         HtmlReport(circuit, s, options.beta_rows, kReportTitle, pictures),
+                         HtmlReport(circuit, s, options.beta_rows, kReportTitle, pictures,
+                                    {options.student, options.group, options.variant}),
                          error)) {
       Complain(error);
       return base::kExitFailure;

@@ -18,9 +18,10 @@ std::string RangeText() {
 }
 
 std::string FieldName(FieldNames names, int group, int part) {
-  static const char* const kGroups[3][5] = {
+  static const char* const kGroups[4][5] = {
       {"--emf", "--line", "--neutral", "--z1", "--z2"},
       {"emf_V", "line_ohm", "neutral_ohm", "z1_ohm", "z2_ohm"},
+      {"emf", "line", "neutral", "z1", "z2"},
       {"emf", "line", "neutral", "z1", "z2"},
   };
   static const char* const kParts[5][4] = {
@@ -28,6 +29,7 @@ std::string FieldName(FieldNames names, int group, int part) {
   std::string g = kGroups[static_cast<int>(names)][group];
   if (part < 0) return g;
   if (names == FieldNames::Json) return group == 0 ? g : g + "." + kParts[group][part];
+  if (names == FieldNames::ValueColumns) return group == 0 ? g : g + "_" + kParts[group][part];
   return g + " " + kParts[group][part];
 }
 

@@ -42,8 +42,9 @@ std::vector<std::string> SplitCommas(const std::string& text);
 std::optional<double> ParseNumber(const std::string& text);
 
 // How the fields of a circuit are named in a message: as the options, as
-// the JSON fields, or as the batch file's columns.
-enum class FieldNames { Options, Json, Columns };
+// the JSON fields, as the batch file's packed columns ("line R") or as its
+// columns of one value each ("line_R").
+enum class FieldNames { Options, Json, Columns, ValueColumns };
 
 // One form cell's value as typed, checked before it is narrowed: 0, or
 // from 0.001 to 999. `shown` is how the user wrote it.

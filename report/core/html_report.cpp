@@ -25,6 +25,7 @@ th, td { border: 0.5pt solid #555; padding: 0.5mm 2.5mm; }
 td { text-align: right; font-variant-numeric: tabular-nums; white-space: pre; }
 th { background: #eee; font-weight: normal; }
 td.name { text-align: left; }
+table.whose th, table.whose td { text-align: left; white-space: normal; }
 .pages { display: flex; flex-wrap: wrap; gap: 0 6mm; }
 figure { margin: 0 0 4mm; break-inside: avoid; page-break-inside: avoid; }
 figure svg { display: block; width: 100%; height: auto; }
@@ -136,25 +137,56 @@ std::string InlineSvg(const std::string& svg, const std::string& id_prefix) {
   return body;
 }
 
+namespace {
+
+// "Вариант 7 · Иванов И. И. · ЭЛ-21", the parts that are given.
+std::string WhoseName(const Whose& whose) {
+  std::string name;
+  for (const auto& part :
+       {whose.variant.empty() ? "" : "Вариант " + whose.variant, whose.student, whose.group}) {
+    if (part.empty()) continue;
+    if (!name.empty()) name += " · ";
+    name += part;
+  }
+  return name;
+}
+
+}  // namespace
+
+std::string TitleBlock(const Whose& whose) {
+  std::string t;
+  const std::pair<const char*, const std::string*> parts[] = {
+      {"Студент", &whose.student}, {"Группа", &whose.group}, {"Вариант", &whose.variant}};
+  for (const auto& [label, value] : parts) {
+    if (!value->empty()) t += "<th>" + std::string(label) + "</th><td>" + Escape(*value) + "</td>";
+  }
+  return t.empty() ? "" : "<table class=\"whose\"><tr>" + t + "</tr></table>\n";
+}
+
 std::string HtmlReport(const Circuit& c, const Solution& s, const std::vector<int>& beta_rows,
-                       const std::string& title, const std::vector<NamedSvg>& pictures) {
+                       const std::string& title, const std::vector<NamedSvg>& pictures,
+                       const Whose& whose) {
   auto figure = [&pictures](size_t i, const char* css_class) {
     return Figure(pictures[i].svg, pictures[i].name, css_class);
   };
   std::string h = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n";
-  h += "<title>" + Escape(title) + "</title>\n<style>" + kStyle + WorkingStyle() +
-       "</style>\n</head>\n<body>\n";
-  h += "<section class=\"circuit\">\n<h1>" + Escape(title) + "</h1>\n";
+  const std::string name = WhoseName(whose);
+  h += "<title>" + Escape(name.empty() ? title : name + " — " + title) + "</title>\n<style>" +
+       kStyle + WorkingStyle() + "</style>\n</head>\n<body>\n";
+  h += "<section class=\"circuit\">\n" + TitleBlock(whose) + "<h1>" + Escape(title) + "</h1>\n";
   for (size_t i = 0; i < pictures.size(); ++i) {
     if (pictures[i].name == "circuit") h += figure(i, "schematic");
   }
   h += InputTable(c) + ImpedanceTable(c, s) + "</section>\n";
+  // The note on the angles under the first two tables, where there is room
+  // for it; the balance fills the page of the other two.
   h += "<section class=\"tables\">\n<div class=\"pages\">\n" + PageTable(s, 0) + PageTable(s, 1) +
-       "</div>\n</section>\n";
+       "</div>\n<p>Углы ψ отсчитываются от ЭДС фазы A. Как на экране, угол показан равным 0, "
+       "если обе составляющие вектора по модулю меньше 0,01, а также если вектор отстоит от "
+       "положительного направления вещественной оси меньше чем на 0,573° (|Im/Re| < 0,01); "
+       "точные модули и углы даёт вывод в формате JSON.</p>\n</section>\n";
   h += "<section class=\"tables\">\n<div class=\"pages\">\n" + PageTable(s, 2) + PageTable(s, 3) +
-       "</div>\n<p>Углы ψ отсчитываются от ЭДС фазы A; угол вектора короче 0,01 показан как "
-       "0.</p>\n" +
-       BalanceTable(s) + "</section>\n";
+       "</div>\n" + BalanceTable(s) + "</section>\n";
   h += "<section class=\"curves\">\n<h2>Зависимости от коэффициента загрузки β</h2>\n";
   h += figure(0, "curve");
   h += figure(1, "curve");

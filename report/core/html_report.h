@@ -13,13 +13,25 @@
 
 namespace report {
 
+// Whose report it is, as --student, --group and --variant or the class
+// file's columns give it; any may be empty.
+struct Whose {
+  std::string student, group, variant;
+};
+
+// The table of whose it is that heads a page, "" for nobody.
+std::string TitleBlock(const Whose& whose);
+
 // `beta_rows` are the load-factor indices whose diagrams and working it
 // shows, and
 // `pictures` what Pictures(s, beta_rows) built for them; `title` names the
 // variant or the run. Pictures are inline SVG, nothing is fetched, and the
-// print styles keep every table and picture whole on an A4 page.
+// print styles keep every table and picture whole on an A4 page. `whose`
+// heads the first page and names the document, as a browser names the PDF
+// it prints.
 std::string HtmlReport(const Circuit& circuit, const Solution& s, const std::vector<int>& beta_rows,
-                       const std::string& title, const std::vector<NamedSvg>& pictures);
+                       const std::string& title, const std::vector<NamedSvg>& pictures,
+                       const Whose& whose = {});
 
 // What --report shows when no --beta is given: the open phase, the
 // balanced load and the heaviest one.

@@ -1,8 +1,13 @@
 #include "report/core/tables.h"
 
+#include <array>
 #include <cmath>
+#include <locale>
+#include <numbers>
+#include <sstream>
 
 #include "model/circuit_data.h"
+#include "model/circuit_rules.h"
 #include "model/format_mask.h"
 #include "model/result_pages.h"
 #include "report/core/balance.h"
@@ -48,6 +53,8 @@ std::array<MaskedValue, 5> PageFields(const Solution& s, int page, int k) {
            {s.I[q + 1][k], model::ANGLE_MASK}}};
 }
 
+std::string Trim(const std::string& text) { return text.substr(text.find_first_not_of(' ')); }
+
 size_t Chars(const std::string& text) {
   size_t n = 0;
   for (unsigned char ch : text) n += (ch & 0xC0) != 0x80;
@@ -55,6 +62,30 @@ size_t Chars(const std::string& text) {
 }
 
 }  // namespace
+
+double ExactField(const Solution& s, int page, int k, int field) {
+  const PhasorRow& row = s.rows[static_cast<size_t>(k - 1)];
+  if (field == 0) return row.beta;
+  const Phasor voltages[] = {row.UA, row.UB, row.UC, row.UnN};
+  const Phasor currents[] = {row.IA, row.IB, row.IC, row.IN};
+  const Phasor z = field <= 2 ? voltages[page] : currents[page];
+  // sqrt, not hypot: correctly rounded, and so the same wherever the tables
+  // are made; atan2 is not, and the C libraries of the program and of the
+  // web edition differ in its last bit: twelve digits are the same in both.
+  const double v = field % 2 == 1 ? std::sqrt(z.real() * z.real() + z.imag() * z.imag())
+                                  : std::arg(z) * 180 / std::numbers::pi;
+  // Streams in the classic locale: the web edition's C++ library has no
+  // to_chars or from_chars for a double with a precision.
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.precision(12);
+  out << v;
+  std::istringstream in(out.str());
+  in.imbue(std::locale::classic());
+  double rounded = v;
+  if (!(in >> rounded)) return v;  // inf or nan, which JSON writes as null
+  return rounded;
+}
 
 std::array<std::string, 5> PageRow(const Solution& s, int page, int k) {
   std::array<std::string, 5> cells;
@@ -108,21 +139,33 @@ const char* const kINames[9] = {"",     "IA_A",   "IA_deg", "IB_A",  "IB_deg",
                                 "IC_A", "IC_deg", "IN_A",   "IN_deg"};
 
 // The header row: the column names the pages give the quantities for
-// `ru`, plain ASCII ones else.
-std::string CsvHeader(bool ru, char separator) {
-  static const char* const kRuNames[17] = {"β",       "UA, В",   "ψ UA, °", "UB, В",    "ψ UB, °",
-                                           "UC, В",   "ψ UC, °", "UnN, В",  "ψ UnN, °", "IA, А",
-                                           "ψ IA, °", "IB, А",   "ψ IB, °", "IC, А",    "ψ IC, °",
-                                           "IN, А",   "ψ IN, °"};
+// `ru`, plain ASCII ones else; the power balance's after them, unless
+// `balance` is false.
+std::string CsvHeader(bool ru, char separator, bool balance = true) {
   std::string out;
-  for (int q = 0; q <= 16; ++q) {
+  for (int q = 0; q < kCsvColumns; ++q) {
     if (q > 0) out += separator;
-    out += ru ? kRuNames[q] : q == 0 ? "beta" : q <= 8 ? kUNames[q] : kINames[q - 8];
+    out += CsvColumnName(q, ru ? CsvStyle::Ru : CsvStyle::Rfc4180);
   }
-  return out + BalanceCsvHeader(ru, separator) + "\r\n";
+  return out + (balance ? BalanceCsvHeader(ru, separator) : "") + "\r\n";
 }
 
 }  // namespace
+
+std::string CsvColumnName(int q, CsvStyle style) {
+  static const char* const kRuNames[kCsvColumns] = {
+      "β",       "UA, В",  "ψ UA, °",  "UB, В", "ψ UB, °", "UC, В",
+      "ψ UC, °", "UnN, В", "ψ UnN, °", "IA, А", "ψ IA, °", "IB, А",
+      "ψ IB, °", "IC, А",  "ψ IC, °",  "IN, А", "ψ IN, °"};
+  if (style == CsvStyle::Ru) return kRuNames[q];
+  return q == 0 ? "beta" : q <= 8 ? kUNames[q] : kINames[q - 8];
+}
+
+PageField PageFieldOfColumn(int column) {
+  if (column == 0) return {0, 0};
+  const int q = (column - 1) % 8;  // 0..7: UA, ψ UA, UB, ... ψ UnN
+  return {q / 2, (column <= 8 ? 1 : 3) + q % 2};
+}
 
 std::string CsvNumber(float v, bool ru) {
   std::string text = FloatText(v);
@@ -149,6 +192,44 @@ std::string CsvTable(const Solution& s, CsvStyle style) {
     }
     out += BalanceCsvFields(s, k, ru, separator);
     out += "\r\n";
+  }
+  return out;
+}
+
+namespace {
+
+// A row's values as the screen shows them, and unrounded, under the names
+// of the row's own fields.
+std::string JsonShownAndExact(const Solution& s, int k) {
+  std::string shown = ", \"shown\": {\"beta\": \"" + Trim(PageRow(s, 0, k)[0]) + "\"";
+  std::string exact = ", \"exact\": {\"beta\": " + Json(ExactField(s, 0, k, 0));
+  for (const bool currents : {false, true}) {
+    for (int page = 0; page < kPageCount; ++page) {
+      const int q = model::RESULT_PAGES[static_cast<size_t>(page)].quantity;
+      const auto cells = PageRow(s, page, k);
+      for (int f = 0; f < 2; ++f) {
+        const int field = (currents ? 3 : 1) + f;
+        const std::string name = (currents ? kINames : kUNames)[q + f];
+        shown += ", \"" + name + "\": \"" + Trim(cells[static_cast<size_t>(field)]) + "\"";
+        exact += ", \"" + name + "\": " + Json(ExactField(s, page, k, field));
+      }
+    }
+  }
+  return shown + "}" + exact + "}";
+}
+
+}  // namespace
+
+std::string CsvTemplate(CsvStyle style) {
+  const bool ru = style == CsvStyle::Ru;
+  const char separator = ru ? ';' : ',';
+  std::string out = ru ? "\xEF\xBB\xBF" : "";
+  // The balance is the program's own check of its solution and no
+  // student's answer; --check passes over its columns where a submission
+  // has them.
+  out += CsvHeader(ru, separator, false);
+  for (const float beta : model::LOAD_FACTORS) {
+    out += CsvNumber(beta, ru) + std::string(16, separator) + "\r\n";
   }
   return out;
 }
@@ -182,6 +263,7 @@ std::string JsonReport(const Circuit& circuit, const Solution& s) {
     for (int q = 1; q <= 8; ++q)
       j += std::string(", \"") + kINames[q] + "\": " + FloatText(s.I[q][k]);
     j += BalanceJsonMember(s, k);
+    j += JsonShownAndExact(s, k);
     j += "}";
     j += k < model::LOAD_FACTOR_COUNT ? ",\n" : "\n";
   }

@@ -253,10 +253,15 @@ void Svg::begin_group(const std::string& id, const std::string& attrs) {
 void Svg::end_group() { body_ += "</g>\n"; }
 
 std::string Svg::str() const {
+  // A physical size, as a word processor places the picture and a renderer
+  // sizes the PNG and the PDF: CSS pixels at 96 to the inch, narrowed to an
+  // A4 text column.
+  const double mm = 25.4 / 96 * std::min(1.0, kMaxWidthMm / (width_ * 25.4 / 96));
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-         Num(width_) + "\" height=\"" + Num(height_) + "\" viewBox=\"0 0 " + Num(width_) + " " +
-         Num(height_) + "\" font-family=\"DejaVu Sans, Liberation Sans, Arial, sans-serif\">\n" +
+         Num(width_ * mm) + "mm\" height=\"" + Num(height_ * mm) + "mm\" viewBox=\"0 0 " +
+         Num(width_) + " " + Num(height_) +
+         "\" font-family=\"DejaVu Sans, Liberation Sans, Arial, sans-serif\">\n" +
          (title_.empty() ? "" : "<title>" + Escape(title_) + "</title>\n") +
          (desc_.empty() ? "" : "<desc>" + Escape(desc_) + "</desc>\n") +
          "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n" + body_ + "</svg>\n";

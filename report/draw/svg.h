@@ -35,6 +35,10 @@ struct Stroke {
   std::string dash;  // stroke-dasharray, empty for a solid line
 };
 
+// The widest a picture is at its recorded size, millimetres: within an A4
+// text column of 16 cm, a pixel to spare at any resolution.
+inline constexpr double kMaxWidthMm = 159;
+
 class Svg {
  public:
   Svg(double width, double height);

@@ -155,13 +155,14 @@ TEST(RenderSvg, PngAtTheStatedResolutionAndPdfOfTheSameSize) {
   ASSERT_TRUE(report::RenderSvg(svg, report::ImageFormat::Png, 300, png, error)) << error;
   ASSERT_GT(png.size(), 33u);
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
-  // The SVG's size is in CSS pixels, 96 to the inch.
+  // The SVG's size is in millimetres; a renderer takes 96 CSS pixels to
+  // the inch.
   std::smatch size;
-  ASSERT_TRUE(
-      std::regex_search(svg, size, std::regex(R"re(<svg [^>]*width="(\d+)" height="(\d+)")re")));
-  const int width = std::stoi(size[1]), height = std::stoi(size[2]);
-  EXPECT_EQ(Big32(png, 16), static_cast<uint32_t>(std::ceil(width * 300 / 96.0)));
-  EXPECT_EQ(Big32(png, 20), static_cast<uint32_t>(std::ceil(height * 300 / 96.0)));
+  ASSERT_TRUE(std::regex_search(
+      svg, size, std::regex(R"re(<svg [^>]*width="([\d.]+)mm" height="([\d.]+)mm")re")));
+  const double width = std::stod(size[1]), height = std::stod(size[2]);
+  EXPECT_EQ(Big32(png, 16), static_cast<uint32_t>(std::ceil(width / 25.4 * 300 - 1e-6)));
+  EXPECT_EQ(Big32(png, 20), static_cast<uint32_t>(std::ceil(height / 25.4 * 300 - 1e-6)));
   EXPECT_EQ(png.substr(37, 4), "pHYs");
   EXPECT_EQ(Big32(png, 41), 11811u) << "300 dots per inch in dots per metre";
   EXPECT_EQ(png[49], 1);
@@ -176,17 +177,35 @@ TEST(RenderSvg, PngAtTheStatedResolutionAndPdfOfTheSameSize) {
   std::string pdf;
   ASSERT_TRUE(report::RenderSvg(svg, report::ImageFormat::Pdf, 150, pdf, error)) << error;
   EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
-  auto points = [](int px) {  // 72 points to 96 px, as cairo writes them
-    std::ostringstream out;
-    out << px * 72 / 96.0;
-    return out.str();
-  };
-  const std::string box = "/MediaBox [ 0 0 " + points(width) + " " + points(height) + " ]";
-  EXPECT_NE(pdf.find(box), std::string::npos) << box;
+  std::smatch box;
+  ASSERT_TRUE(
+      std::regex_search(pdf, box, std::regex(R"re(/MediaBox \[ 0 0 ([\d.]+) ([\d.]+) \])re")));
+  EXPECT_NEAR(std::stod(box[1]), width / 25.4 * 72, 0.01);
+  EXPECT_NEAR(std::stod(box[2]), height / 25.4 * 72, 0.01);
 
   std::string same;
   ASSERT_TRUE(report::RenderSvg(svg, report::ImageFormat::Svg, 150, same, error));
   EXPECT_EQ(same, svg);
+}
+
+TEST(RenderSvg, EveryPictureFitsAnA4TextColumnAtItsRecordedSize) {
+  const auto s = WorkedExample();
+  for (const auto& [name, svg] : report::Pictures(s, {3})) {
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(svg, size, std::regex(R"re(<svg [^>]*width="([\d.]+)mm")re")));
+    EXPECT_LE(std::stod(size[1]), 160) << name;
+    for (const int dpi : {36, 97, 150}) {
+      std::string png, error;
+      ASSERT_TRUE(report::RenderSvg(svg, report::ImageFormat::Png, dpi, png, error)) << error;
+      // Pixels over the dots per metre of pHYs: metres wide.
+      EXPECT_LE(Big32(png, 16) / static_cast<double>(Big32(png, 41)), 0.16) << name << " " << dpi;
+    }
+    std::string pdf, error;
+    ASSERT_TRUE(report::RenderSvg(svg, report::ImageFormat::Pdf, 150, pdf, error)) << error;
+    std::smatch box;
+    ASSERT_TRUE(std::regex_search(pdf, box, std::regex(R"re(/MediaBox \[ 0 0 ([\d.]+))re")));
+    EXPECT_LE(std::stod(box[1]) / 72 * 2.54, 16) << name;
+  }
 }
 
 TEST(RenderSvg, ADrawingThatCannotBeReadIsAnError) {
@@ -207,6 +226,16 @@ TEST(HtmlReport, SelfContainedWithEveryTableAndPictureOnce) {
   const std::string html =
       report::HtmlReport(c, s, beta_rows, "Вариант <7> & Co", report::Pictures(s, beta_rows));
   EXPECT_NE(html.find("<title>Вариант &lt;7&gt; &amp; Co</title>"), std::string::npos);
+  EXPECT_EQ(html.find("class=\"whose\""), std::string::npos) << "no title block for nobody";
+  // Whose it is heads the first page and names the document.
+  const std::string named = report::HtmlReport(
+      c, s, beta_rows, "Цепь", report::Pictures(s, beta_rows), {"Иванов <И.>", "ЭЛ-21", "7 & 8"});
+  EXPECT_NE(named.find("<title>Вариант 7 &amp; 8 · Иванов &lt;И.&gt; · ЭЛ-21 — Цепь</title>"),
+            std::string::npos);
+  EXPECT_NE(named.find("<table class=\"whose\"><tr><th>Студент</th><td>Иванов &lt;И.&gt;</td>"
+                       "<th>Группа</th><td>ЭЛ-21</td><th>Вариант</th><td>7 &amp; 8</td></tr>"
+                       "</table>\n<h1>Цепь</h1>"),
+            std::string::npos);
   // Nothing to fetch: the only addresses are XML namespaces, which name
   // and load nothing.
   const std::regex address(R"((https?|ftp)://[^"]*)");

@@ -228,10 +228,17 @@ TEST(BatchCsv, AHeaderThatCannotBeUsedStopsTheRun) {
     const char* message;
   };
   const Case cases[] = {
-      {"", "no header row; it names the columns variant, emf, line, neutral, z1, z2"},
+      {"", "no header row; it names the columns variant, emf, line_R, line_X, ..."},
       {"variant,emf,line,neutal\n",
-       "line 1: unknown column 'neutal'; the columns are variant, emf, line, neutral, z1, z2"},
-      {"variant,emf,line\n", "line 1: the column 'neutral' is missing"},
+       "line 1: unknown column 'neutal'; the columns are variant, student, group, emf, line_R, "
+       "line_X, neutral_R, neutral_X, z1_R, z1_Xc, z1_XL, z1_Rint, z2_R, z2_Xc, z2_XL, z2_Rint "
+       "(or packed: line, neutral, z1, z2)"},
+      {"variant,emf,line\n",
+       "line 1: the column 'neutral' (or 'neutral_R', 'neutral_X') is missing"},
+      {"emf,line_R,neutral\n", "line 1: the column 'line_X' is missing beside 'line_R'"},
+      {"emf,line,line_X,neutral\n",
+       "line 1: columns 'line' and 'line_X' both give line; keep one or the other"},
+      {"line,neutral\n", "line 1: the column 'emf' is missing"},
       {"variant,emf,emf,line,neutral\n", "line 1: column 'emf' is named twice"},
       {"variant,\"emf\nx,1\n", "line 1: a quote is opened and not closed"},
   };

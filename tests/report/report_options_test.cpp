@@ -66,6 +66,22 @@ TEST(ReportSyntax, EveryWayOfWritingAnOptionIsRead) {
       {"--input circuit.json --report r.html",
        [](const Options& o) { return o.input_file == "circuit.json"; },
        "--input needs no circuit options"},
+      {kCircuit + "--report r.html --student Иванов --group ЭЛ-21 --variant 7",
+       [](const Options& o) {
+         return o.student == "Иванов" && o.group == "ЭЛ-21" && o.variant == "7";
+       },
+       "whose report"},
+      {"--template --csv-style ru",
+       [](const Options& o) { return o.make_template && o.csv_style == report::CsvStyle::Ru; },
+       "--template needs no circuit"},
+      {"--check a.csv --batch v.csv --variant 7 --report r.html",
+       [](const Options& o) {
+         return o.check_file == "a.csv" && o.batch_file == "v.csv" && o.variant == "7";
+       },
+       "--check against a class's variant, with no --out"},
+      {kCircuit + "--check a.csv --report r.html --student Иванов",
+       [](const Options& o) { return o.check_file == "a.csv" && o.student == "Иванов"; },
+       "--check against the options' circuit"},
       {"--batch v.csv --out d --image-format pdf --csv-style ru --beta all",
        [](const Options& o) {
          return o.batch_file == "v.csv" && o.out_dir == "d" && o.beta_rows.size() == 12;
@@ -111,16 +127,27 @@ TEST(ReportSyntax, EachMistakeIsNamed) {
        "--dpi: '30' is not a whole number from 36 to 1200"},
       {kCircuit + "--plots d --image-format png --dpi 9x",
        "--dpi: '9x' is not a whole number from 36 to 1200"},
-      {kCircuit + "--csv-style ru", "--csv-style: only for --format csv or --batch"},
+      {kCircuit + "--csv-style ru", "--csv-style: only for --format csv, --batch or --template"},
+      {kCircuit + "--check a.csv --plots d",
+       "--plots: not with --check, which writes the checked values and no tables"},
+      {"--check a.csv --template", "--template: not with --check, ..."},
+      {"--check a.csv --batch v.csv --variant 7 --student x", "--student: not with --batch, ..."},
+      {"--check a.csv", "--emf is required"},
+      {"--batch v.csv --out d --variant 7", "--variant: not with --batch, ..."},
       {kCircuit + "--format csv --csv-style excel",
        "--csv-style: 'excel' is not one of rfc4180, ru"},
       {"--batch v.csv", "--batch: --out DIR is needed for the variants' folders"},
-      {kCircuit + "--out d", "--out: only with --batch, for its folders"},
+      {kCircuit + "--out d",
+       "--out: only with --batch, for its folders, or --make-variants, for its file"},
+      {"--make-variants 3 --emf 100", "--emf: not with --make-variants, ..."},
       {"--batch v.csv --out d --emf 100",
        "--emf: not with --batch, whose file gives the circuits and the outputs"},
       {"--batch v.csv --out d --report r.html", "--report: not with --batch, ..."},
       {"--batch v.csv --out d --format json", "--format: not with --batch, ..."},
       {"--input c.json --z1 1,0,0,0", "--z1: not with --input, whose file gives the circuit"},
+      {kCircuit + "--student Иванов",
+       "--student, --group, --variant: they head the report; add --report FILE"},
+      {"--batch v.csv --out d --group ЭЛ-21", "--group: not with --batch, ..."},
       {"--report=", "--report: a file name is needed"},
       // Checked as typed, before single precision would round them.
       {kCircuit + "--z2 1e-50,0,0,0", "--z2 R: 1e-50 is below 0.001, the smallest non-zero value"},
@@ -144,6 +171,33 @@ TEST(ReportSyntax, EachMistakeIsNamed) {
       EXPECT_EQ(error.message.substr(0, want.size()), want) << c.args;
     } else {
       EXPECT_EQ(error.message, want) << c.args;
+    }
+  }
+}
+
+TEST(ReportSyntax, WhoseReportIsPrintableUtf8OfALinesLength) {
+  const struct {
+    std::string name;
+    bool accepted;
+  } cases[] = {{"Иванов И. И.", true},
+               {std::string(200, 'a'), true},
+               {std::string(201, 'a'), false},
+               {"", false},
+               {"a\x1b[31m", false},
+               {"a\nb", false},
+               {"\xC2\x9B"
+                "1m",
+                false},
+               {"\xC8\xE2\xE0\xED\xEE\xE2", false}};
+  for (const auto& c : cases) {
+    report::ParseError error;
+    auto args = Words(kCircuit + "--report r.html --student");
+    args.push_back(c.name);
+    const auto o = report::ParseArguments(args, error);
+    EXPECT_EQ(o.has_value(), c.accepted) << c.name << ": " << error.message;
+    if (!c.accepted) {
+      EXPECT_EQ(error.message,
+                "--student: '" + c.name + "' is not a name of 1 to 200 bytes of printable UTF-8");
     }
   }
 }

@@ -291,7 +291,8 @@ TEST(Report, EveryJsonFieldIsTheProgramsOwnNumber) {
         EXPECT_EQ(row.at(i_names[q]).get<float>(), circuit.IResult[q][k])
             << c << " row " << k << " " << i_names[q];
       }
-      EXPECT_EQ(row.size(), 19u) << "beta, ZA, the sixteen quantities and the power balance";
+      EXPECT_EQ(row.size(), 21u)
+          << "beta, ZA, the sixteen quantities, the power balance, their texts and exact values";
       const auto& balance = row.at("power_balance");
       EXPECT_LT(balance.at("relative_difference").get<double>(), 2e-6) << c << " row " << k;
       EXPECT_NEAR(balance.at("sources_P_W").get<double>(), balance.at("loads_P_W").get<double>(),
