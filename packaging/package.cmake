@@ -62,7 +62,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${THREEPHASE_DEBIAN_RELEASE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# dpkg-shlibdeps works out the terminfo (libtinfo) and C++ runtime packages.
+# dpkg-shlibdeps works out the packages: terminfo (libtinfo) for the
+# programs, which carry their C++ runtime, and the renderer's libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The class key's workbook library is opened by name, which dpkg-shlibdeps
 # cannot see; the batch does without it, so a recommendation.

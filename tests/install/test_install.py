@@ -203,9 +203,14 @@ class Renderer(unittest.TestCase):
         self.renderer = found[0]
         self.assertEqual(os.path.basename(os.path.dirname(self.renderer)), "threephase")
 
-    def test_the_program_needs_the_cpp_runtime_alone_and_the_renderer_the_rest(self):
-        self.assertEqual(needed(self.report) - {"libstdc++.so.6", "libm.so.6", "libgcc_s.so.1",
-                                                "libc.so.6"}, set())
+    def test_the_program_needs_the_runtime_alone_and_the_renderer_the_rest(self):
+        # Built in, the C++ runtime's unwinder asks the loader itself.
+        runtime = ({"ld-linux-x86-64.so.2"} if ARGS.static_runtime == "ON"
+                   else {"libstdc++.so.6", "libgcc_s.so.1"})
+        for program in (self.report, os.path.join(ARGS.prefix, "bin", "threephase")):
+            with self.subTest(program=os.path.basename(program)):
+                self.assertEqual(needed(program) - runtime - {"libtinfo.so.6", "libm.so.6", "libc.so.6"},
+                                 set())
         self.assertLessEqual({"librsvg-2.so.2", "libcairo.so.2", "libz.so.1"},
                              needed(self.renderer))
         # A library to be opened, not a program to be run.
@@ -425,7 +430,7 @@ class Dependencies(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for name in ("program", "report", "build", "source", "version"):
+    for name in ("program", "report", "build", "source", "version", "static-runtime"):
         parser.add_argument("--" + name, required=True)
     ARGS, rest = parser.parse_known_args()
     with tempfile.TemporaryDirectory() as prefix:
