@@ -12,8 +12,11 @@
 #include "report/core/balance.h"
 #include "report/core/solution.h"
 #include "tests/calc/nodal_reference.h"
+#include "tests/report/worked_example.h"
 
 namespace {
+
+using report_tests::WorkedExample;
 
 // Every form value 0.001..999, spread over the decades; each branch absent
 // now and then, but never both.
@@ -83,12 +86,7 @@ TEST(PowerBalance, ClosesForRandomCircuits) {
 // The worked example by hand: a resistive load, so the sources give only
 // what the resistances take, and the wires' reactances take the rest.
 TEST(PowerBalance, WorkedExampleSides) {
-  report::Circuit c;
-  c.emf = 100;
-  c.line = {1, 1};
-  c.neutral = {2, 1};
-  c.z1 = {10, 0, 0, 0};
-  const report::Solution s = report::Solve(c);
+  const report::Solution s = WorkedExample();
   const report::PowerBalance b = report::BalanceOf(s, 3);  // β = 1, symmetric
   // Symmetric: no neutral current; each phase 100 / |11 + j1| A.
   const double i2 = 100.0 * 100.0 / (11.0 * 11.0 + 1.0);

@@ -10,9 +10,11 @@
 #include "report/core/phasor_diagrams.h"
 #include "report/core/solution.h"
 #include "report/draw/scale.h"
-#include "tests/support/session.h"
+#include "tests/report/worked_example.h"
 
 namespace {
+
+using report_tests::WorkedExample;
 
 TEST(ReportPlots, ExactDecimalWritesEveryDigitAndNoMore) {
   const struct {
@@ -132,16 +134,6 @@ Labelled Bar(const std::string& svg) {
   std::smatch m;
   if (!std::regex_search(svg, m, bar_re)) return {0, ""};
   return {std::stod(m[1]), m[2]};
-}
-
-report::Solution WorkedExample() {
-  report::Circuit o;
-  o.emf = 100;
-  o.line = {1, 1};
-  o.neutral = {2, 1};
-  o.z1 = {10, 0, 0, 0};
-  testing_support::Session s;
-  return report::Solve(o);
 }
 
 // The worked example's phasors times a factor: the same pictures from

@@ -22,12 +22,16 @@
 #include "report/core/pictures.h"
 #include "report/core/solution.h"
 #include "report/core/tables.h"
+#include "tests/report/worked_example.h"
 
 // Fontconfig, under librsvg, keeps its font cache until the process ends;
 // LeakSanitizer would count that as a leak of every test that draws a PNG.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
+
+using report_tests::WorkedExample;
+using report_tests::WorkedExampleCircuit;
 
 namespace fs = std::filesystem;
 
@@ -139,15 +143,6 @@ uint32_t Big32(const std::string& s, size_t at) {
   return v;
 }
 
-report::Solution WorkedExample() {
-  report::Circuit c;
-  c.emf = 100;
-  c.line = {1, 1};
-  c.neutral = {2, 1};
-  c.z1 = {10, 0, 0, 0};
-  return report::Solve(c);
-}
-
 TEST(RenderSvg, PngAtTheStatedResolutionAndPdfOfTheSameSize) {
   const auto s = WorkedExample();
   const std::string svg = report::VoltageDiagram(s.rows[2]);
@@ -216,12 +211,8 @@ TEST(RenderSvg, ADrawingThatCannotBeReadIsAnError) {
 }
 
 TEST(HtmlReport, SelfContainedWithEveryTableAndPictureOnce) {
-  const auto s = WorkedExample();
-  report::Circuit c;
-  c.emf = 100;
-  c.line = {1, 1};
-  c.neutral = {2, 1};
-  c.z1 = {10, 0, 0, 0};
+  const report::Circuit c = WorkedExampleCircuit();
+  const auto s = report::Solve(c);
   const std::vector<int> beta_rows = {1, 3, 12};
   const std::string html =
       report::HtmlReport(c, s, beta_rows, "Вариант <7> & Co", report::Pictures(s, beta_rows));
