@@ -237,12 +237,13 @@ void TerminalBackend::State::show() {
       // Most of a frame is the one before it.
       if (framed && cell == in_frame[static_cast<size_t>(i)]) continue;
       in_frame[static_cast<size_t>(i)] = cell;
-      rows_as_before[static_cast<size_t>(place.top + i / kColumns)] = 0;
+      const int row = place.top + i / kColumns;
+      rows_as_before[static_cast<size_t>(row)] = 0;
       const CellLook look = terminal_detail::LookOf(static_cast<uint8_t>(cell >> 8), palette);
       // An invisible character is the encoder's to turn into a blank.
       const char32_t ch = Cp866ToUnicode(static_cast<uint8_t>(cell & 0xFF));
-      frame[terminal_detail::CellIndex(place.top + i / kColumns, place.left + i % kColumns,
-                                       size.cols)] = ShownCell{ch, look};
+      frame[terminal_detail::CellIndex(row, place.left + i % kColumns, size.cols)] =
+          ShownCell{ch, look};
     }
     framed = true;
     wish.visible = cursor.cursor_visible && cursor.row >= 1 && cursor.row <= kScreenRows &&
