@@ -905,8 +905,9 @@ def measure_peers(scratch, runs):
         menu += ["--menu", "Что делать ?", "12", "50", "4"] + items
         got = {"menu": peer_run(menu, ["Down", "Up"] * runs, MENU_ITEMS[1])}
         # As for threephase: a Down and an Up in each of as many more starts.
-        got["menu_moves"] = [r["seconds"] for _ in range(runs)
-                             for r in peer_run(menu, ["Down", "Up"], MENU_ITEMS[1])[1:]]
+        starts = [peer_run(menu, ["Down", "Up"], MENU_ITEMS[1]) for _ in range(runs)]
+        got["menu_moves"] = [r["seconds"] for run in starts for r in run[1:]]
+        got["menu_peaks"] = [run[0]["peak_kb"] for run in starts]
         got["textbox"] = peer_run([path, "--textbox", text, "24", "80"] +
                                   (["--scrolltext"] if tool == "whiptail" else []),
                                   ["PgDn", "PgUp"] * runs, traced=["PgDn", "PgUp"] * TRACED_TURNS,
@@ -998,13 +999,14 @@ def measure_menu(program, moves, idle, scratch):
 def measure_start(program, runs):
     """Start times, and a Down and an Up in each started program: key
     times from several processes, whatever core each one gets."""
-    times, moves = [], {}
+    times, moves, peaks = [], {}, []
     for _ in range(runs):
         p, _, took = start(program)
         times.append(took)
         drive(p, [("Down", main_menu(2)), ("Up", main_menu(1))], moves)
+        peaks.append(p.status_field("VmHWM"))
         end(p)
-    return times, moves["Down"] + moves["Up"]
+    return times, moves["Down"] + moves["Up"], peaks
 
 
 def measure_paging(program, turns, scratch):
@@ -1046,6 +1048,13 @@ def measure_soak(path, keys):
 
 def ms(seconds):
     return f"{1000 * seconds:.2f} ms" if seconds < 0.01 else f"{1000 * seconds:.1f} ms"
+
+
+def kilobytes(values):
+    """Peak memory of several starts: which pages of the libraries a start
+    faults in varies from one to the next."""
+    return (f"{statistics.median(values):.0f} kB (median of {len(values)}, "
+            f"{min(values)}–{max(values)} kB)")
 
 
 def spread(values):
@@ -1142,7 +1151,7 @@ def main():
             if tool not in peers:
                 notes.append(f"{tool} is not installed (bench/install-deps.sh): its columns are empty")
         print(f"measuring: {args.runs} starts, menu moves and {args.idle:.0f} s of waiting …", file=sys.stderr)
-        start_times, start_moves = measure_start(program, args.runs)
+        start_times, start_moves, start_peaks = measure_start(program, args.runs)
         menu = measure_menu(program, 2 * args.runs, args.idle, scratch)
         print("measuring: results pages …", file=sys.stderr)
         pages, peak_kb, page_calls = measure_paging(program, 2 * args.runs, scratch)
@@ -1218,8 +1227,8 @@ def main():
                lambda g: spread([r["seconds"] for r in g["textbox"][1:]])),
         versus("menu key, key to answer (Down, Up)", spread(menu["moves"] + start_moves),
                lambda g: spread([r["seconds"] for r in g["menu"][1:]] + g["menu_moves"])),
-        versus("peak resident memory at the menu (VmHWM)", f"{menu['peak_kb']} kB",
-               lambda g: f"{g['menu'][0]['peak_kb']} kB"),
+        versus("peak resident memory at the menu (VmHWM)", kilobytes(start_peaks),
+               lambda g: kilobytes(g["menu_peaks"])),
     ]
     versus_table = markdown(("figure", "threephase", "dialog", "whiptail"), versus_rows)
 
@@ -1289,7 +1298,7 @@ def main():
         "in --textbox), per turn, the most frequent by name. Key to answer: from",
         "the key written to the last byte of the answer, median and range; menu",
         f"keys from one session and from a Down and an Up in each of {args.runs} more starts.",
-        "Peak resident memory: VmHWM after the menu moves.",
+        "Peak resident memory: VmHWM after the Down and the Up of each start.",
         "",
         "## Time, memory, idle",
         "",

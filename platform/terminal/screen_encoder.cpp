@@ -11,7 +11,7 @@ namespace platform::terminal_detail {
 namespace {
 
 // What colour a blank shows.
-int Ground(const CellLook& look) { return look.reverse ? look.fg : look.bg; }
+uint8_t Ground(const CellLook& look) { return look.reverse ? look.fg : look.bg; }
 
 bool HasAttributes(const CellLook& look) {
   return look.bold || look.dim || look.blink || look.reverse;
@@ -110,6 +110,8 @@ void ScreenEncoder::reset(int width, int height) {
   const size_t cells = static_cast<size_t>(width_) * static_cast<size_t>(height_);
   shown_.assign(cells, ShownCell{});
   known_.assign(cells, 0);
+  want_.assign(cells, ShownCell{});
+  row_shown_.assign(static_cast<size_t>(height_), 0);
   must_clear_ = true;
   cursor_ = Position{};
   pen_known_ = false;
@@ -466,12 +468,24 @@ void ScreenEncoder::clear(std::string& out, const std::vector<ShownCell>& frame)
   }
 }
 
-std::string ScreenEncoder::encode(const std::vector<ShownCell>& frame, const CursorWish& cursor) {
+std::string ScreenEncoder::encode(const std::vector<ShownCell>& frame, const CursorWish& cursor,
+                                  const std::vector<char>* rows_as_before) {
   std::string out;
   const size_t cells = static_cast<size_t>(width_) * static_cast<size_t>(height_);
   if (frame.size() != cells) return out;
-  std::vector<ShownCell> want(cells);
-  for (size_t i = 0; i < cells; ++i) want[i] = normalised(frame[i]);
+  const bool hinted =
+      rows_as_before != nullptr && rows_as_before->size() == static_cast<size_t>(height_);
+  auto passed_over = [&](int row) {
+    const auto r = static_cast<size_t>(row);
+    return hinted && (*rows_as_before)[r] != 0 && row_shown_[r] != 0;
+  };
+  for (int row = 0; row < height_; ++row) {
+    if (passed_over(row)) continue;
+    for (size_t i = at(row, 0), end = i + static_cast<size_t>(width_); i < end; ++i) {
+      want_[i] = normalised(frame[i]);
+    }
+  }
+  const std::vector<ShownCell>& want = want_;
 
   if (!cursor.visible && cursor_shown_ != 0 && !caps_.civis.empty()) {
     out += caps_.civis;
@@ -479,7 +493,15 @@ std::string ScreenEncoder::encode(const std::vector<ShownCell>& frame, const Cur
   }
   if (must_clear_ && !caps_.clear.empty()) clear(out, want);
   must_clear_ = false;
-  for (int row = 0; row < height_; ++row) encode_row(out, want, row);
+  for (int row = 0; row < height_; ++row) {
+    if (passed_over(row)) continue;
+    encode_row(out, want, row);
+    // A cell may be left unknown (the bottom-right one, where writing it
+    // would scroll): the row is looked at again next time.
+    bool shown = true;
+    for (int x = 0; x < width_ && shown; ++x) shown = !changed(want, row, x);
+    row_shown_[static_cast<size_t>(row)] = shown ? 1 : 0;
+  }
   if (cursor.visible) {
     put_move(out, cursor.row, cursor.col);
     if (cursor_shown_ != 1 && !caps_.cnorm.empty()) {

@@ -76,7 +76,11 @@ class ScreenEncoder {
   // The bytes that turn what the terminal shows into `frame` (width x
   // height cells, row after row); afterwards the terminal shows it. Nothing
   // is reset at the end: the terminal keeps the last colours used.
-  std::string encode(const std::vector<ShownCell>& frame, const CursorWish& cursor);
+  // `rows_as_before`, if given, says for each row whether its cells are
+  // those of the frame encoded last: such a row, once the terminal shows
+  // it, is passed over without a look at its cells (most of a frame).
+  std::string encode(const std::vector<ShownCell>& frame, const CursorWish& cursor,
+                     const std::vector<char>* rows_as_before = nullptr);
 
  private:
   struct Position {
@@ -141,6 +145,8 @@ class ScreenEncoder {
   int height_ = 0;
   std::vector<ShownCell> shown_;
   std::vector<char> known_;
+  std::vector<ShownCell> want_;  // the frame as it is written
+  std::vector<char> row_shown_;  // the terminal shows the row of the last frame
   bool must_clear_ = true;
 
   Position cursor_;

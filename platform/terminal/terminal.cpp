@@ -1,9 +1,7 @@
 #include "platform/terminal/terminal.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -64,21 +61,6 @@ void PrepareGiveBackBytes(const std::function<std::string(int, int)>& cup, int l
   const std::string leave = terminal_detail::GiveBackBytes(cup(std::max(lines - 1, 0), 0));
   terminal_signals::SetRestoreBytes(leave);
   terminal_signals::SetSuspendBytes(leave, Capability("smcup") + Capability("smkx"));
-}
-
-bool CodesetIsUtf8() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr &&
-         (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
-}
-
-// The encoder draws in UTF-8 and the decoder reads it whatever the locale;
-// the character type is made a UTF-8 one all the same, so that what else
-// the program writes agrees. Only the character type is touched: numbers
-// keep the point of the C locale.
-bool UseUtf8Characters() {
-  if (std::setlocale(LC_CTYPE, "") != nullptr && CodesetIsUtf8()) return true;
-  return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && CodesetIsUtf8();
 }
 
 bool IsF10(const Key& key) { return key == ExtendedKey(scan::kF10); }
@@ -152,6 +134,7 @@ struct TerminalBackend::State {
   std::vector<ShownCell> frame;
   std::array<uint16_t, kShownCells> in_frame{};
   bool framed = false;
+  std::vector<char> rows_as_before;  // for the encoder: rows `frame` kept as they were
 
   terminal_detail::ScreenPlace place;
 
@@ -183,11 +166,9 @@ struct TerminalBackend::State {
   Wake wait_for_input(int timeout_ms, const sigset_t& during);
 };
 
+// No locale is set: the encoder writes UTF-8 and the decoder reads it
+// whatever the locale says, and loading one would only cost memory.
 bool TerminalBackend::State::start(std::string& error) {
-  if (!UseUtf8Characters()) {
-    error = "no UTF-8 character set available (the C.UTF-8 locale is missing)";
-    return false;
-  }
   const char* term = std::getenv("TERM");
   if (!terminal_detail::UseTerminalType(term, error)) return false;
   if (tcgetattr(STDIN_FILENO, &saved_modes) == 0) {
@@ -240,6 +221,8 @@ void TerminalBackend::State::layout() {
 void TerminalBackend::State::show() {
   terminal_detail::CursorWish wish;
   const size_t cells = static_cast<size_t>(size.cols) * static_cast<size_t>(size.rows);
+  const bool as_before = framed && !place.too_small && frame.size() == cells;
+  rows_as_before.assign(static_cast<size_t>(size.rows), as_before ? 1 : 0);
   if (place.too_small) {
     frame = terminal_detail::SizeMessage(size.cols, size.rows, palette);
     framed = false;
@@ -254,11 +237,13 @@ void TerminalBackend::State::show() {
       // Most of a frame is the one before it.
       if (framed && cell == in_frame[static_cast<size_t>(i)]) continue;
       in_frame[static_cast<size_t>(i)] = cell;
+      const int row = place.top + i / kColumns;
+      rows_as_before[static_cast<size_t>(row)] = 0;
       const CellLook look = terminal_detail::LookOf(static_cast<uint8_t>(cell >> 8), palette);
       // An invisible character is the encoder's to turn into a blank.
       const char32_t ch = Cp866ToUnicode(static_cast<uint8_t>(cell & 0xFF));
-      frame[terminal_detail::CellIndex(place.top + i / kColumns, place.left + i % kColumns,
-                                       size.cols)] = ShownCell{ch, look};
+      frame[terminal_detail::CellIndex(row, place.left + i % kColumns, size.cols)] =
+          ShownCell{ch, look};
     }
     framed = true;
     wish.visible = cursor.cursor_visible && cursor.row >= 1 && cursor.row <= kScreenRows &&
@@ -267,7 +252,7 @@ void TerminalBackend::State::show() {
     wish.col = place.left + cursor.col - 1;
   }
   // One write per frame.
-  WriteFrame(encoder->encode(frame, wish));
+  WriteFrame(encoder->encode(frame, wish, &rows_as_before));
   shown_since_look = true;
 }
 

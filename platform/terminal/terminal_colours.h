@@ -31,11 +31,12 @@ inline bool ColourWanted(const char* no_color) { return no_color == nullptr || *
 // The text-mode palette runs black, blue, green, cyan, red, magenta, brown,
 // grey; terminals number the same colours black, red, green, yellow, blue,
 // magenta, cyan, white.
-inline constexpr std::array<int, 8> kTerminalColourOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
+inline constexpr std::array<uint8_t, 8> kTerminalColourOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// A byte for each colour keeps the frames, three screens of these, small.
 struct CellLook {
-  int fg = 7;  // terminal colour numbers; 8-15 the bright ones
-  int bg = 0;
+  uint8_t fg = 7;  // terminal colour numbers; 8-15 the bright ones
+  uint8_t bg = 0;
   bool bold = false;
   bool dim = false;
   bool blink = false;
@@ -54,13 +55,13 @@ inline CellLook LookOf(uint8_t attribute, Palette palette) {
     // Black on black too: every invisible cell is a blank in grey on its
     // background, which is all that can be seen of it.
     look.blank = true;
-    look.bg = palette == Palette::kMonochrome ? 0 : kTerminalColourOfDos[bg];
+    look.bg = palette == Palette::kMonochrome ? uint8_t{0} : kTerminalColourOfDos[bg];
     return look;
   }
   look.blink = (attribute & 0x80) != 0;
   switch (palette) {
     case Palette::kSixteen:
-      look.fg = kTerminalColourOfDos[fg & 7] + (fg & 8);
+      look.fg = static_cast<uint8_t>(kTerminalColourOfDos[fg & 7] + (fg & 8));
       look.bg = kTerminalColourOfDos[bg];
       break;
     case Palette::kEight:

@@ -16,6 +16,7 @@
 #include "report/cli/circuit_input.h"
 #include "report/cli/csv_records.h"
 #include "report/cli/output_files.h"
+#include "report/cli/russian_messages.h"
 #include "report/core/tables.h"
 #include "report/draw/svg.h"
 
@@ -247,10 +248,11 @@ Submission CheckOne(const std::string& path, const std::vector<Variant>& variant
   if (sub.variant == nullptr) {
     sub.error = "в классе нет варианта «" + name + "»";
   } else if (!sub.variant->error.empty()) {
-    sub.error = "вариант не решён: " + sub.variant->error;
+    sub.error = "вариант не решён: " + InRussian(sub.variant->error);
   } else if (!ReadWholeFile(path, content, error) ||
              !CheckSubmission(content, Solve(sub.variant->circuit), sub.result, error)) {
-    sub.error = error;
+    // The summary is the teacher's, in Russian like the rest of it.
+    sub.error = InRussian(error);
   }
   return sub;
 }

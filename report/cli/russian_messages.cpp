@@ -8,6 +8,12 @@ namespace {
 
 // Longer phrases first, so that a shorter one never takes a part of them.
 const std::pair<const char*, const char*> kPhrases[] = {
+    {"no rows; the table is laid out as --format csv writes it (--template gives one)",
+     "нет строк; таблица составляется так, как её пишет --format csv (образец даёт --template)"},
+    {"more than 100 rows; the table has one per load factor",
+     "больше 100 строк; в таблице по строке на каждый коэффициент нагрузки"},
+    {"larger than 16 MiB; not a circuit or variants file",
+     "больше 16 МиБ; это не файл схемы или вариантов"},
     {" may be a decimal number a spreadsheet set to Russian made of the pair (it reads 2,10 as "
      "2.1 and saves 2,1); give the values in the columns line_R, line_X",
      " — возможно, пара чисел, которую таблица с русскими настройками прочла как десятичное "

@@ -105,7 +105,7 @@ class MainMenu(EndToEndTest):
             time.sleep(0.01)
 
     def test_a_utf8_locale_draws_the_same(self):
-        # LANG=C (the other tests) falls back to UTF-8 for characters only.
+        # The other tests run under LANG=C; the locale changes nothing drawn.
         pane = self.open_pane(lang="C.UTF-8")
         self.assert_shows(pane, "shell_main_menu")
 

@@ -634,7 +634,8 @@ TEST(ScreenEncoder, WithoutMsgrNoMoveIsMadeWithAttributesOn) {
 }
 
 // Frames that change at random, each replayed on the terminal above: what
-// it shows must always be the frame, under every kind of terminal.
+// it shows must always be the frame, under every kind of terminal. An
+// encoder told which rows stayed as they were sends the same bytes.
 TEST(ScreenEncoder, RandomFramesReplayToTheFrame) {
   const struct {
     const char* name;
@@ -654,8 +655,11 @@ TEST(ScreenEncoder, RandomFramesReplayToTheFrame) {
     const int w = kind.width, h = kind.height;
     ScreenEncoder encoder(kind.caps);
     encoder.reset(w, h);
+    ScreenEncoder hinted(kind.caps);
+    hinted.reset(w, h);
     Terminal t(w, h, kind.caps);
     auto frame = Filled(w, h, Look(15, 4));
+    auto before = frame;
     for (int step = 0; step < 300; ++step) {
       const int top = static_cast<int>(rng() % static_cast<unsigned>(h));
       const int left = static_cast<int>(rng() % static_cast<unsigned>(w));
@@ -676,7 +680,15 @@ TEST(ScreenEncoder, RandomFramesReplayToTheFrame) {
       }
       CursorWish cursor;
       if (rng() % 4 == 0) cursor = CursorWish{true, top, left};
-      t.feed(encoder.encode(frame, cursor));
+      std::vector<char> as_before(static_cast<size_t>(h));
+      for (int r = 0; r < h; ++r) {
+        as_before[static_cast<size_t>(r)] =
+            std::equal(frame.begin() + r * w, frame.begin() + (r + 1) * w, before.begin() + r * w);
+      }
+      before = frame;
+      const std::string bytes = encoder.encode(frame, cursor);
+      ASSERT_EQ(hinted.encode(frame, cursor, &as_before), bytes) << kind.name << ", step " << step;
+      t.feed(bytes);
       auto unseen = Seen(t, frame, w, kind.caps.colour);
       if (kind.caps.am && !kind.caps.xenl && kind.caps.rmam.empty()) {
         // The bottom-right cell, which nothing can write without scrolling.
@@ -695,6 +707,7 @@ TEST(ScreenEncoder, RandomFramesReplayToTheFrame) {
       if (step == 150) {
         // As after a resize or Ctrl-Z: the terminal may hold anything.
         encoder.reset(w, h);
+        hinted.reset(w, h);
       }
     }
   }

@@ -438,17 +438,22 @@ class Check(Scratch):
                 f.write(submission(circuit, change, "ru" if name == "v02" else "rfc4180"))
         with open(os.path.join(folder, "v99.csv"), "w") as f:
             f.write(run("--template").stdout.decode())
+        # A file that is no table: the teacher reads why in Russian too.
+        with open(os.path.join(folder, "v03.csv"), "w") as f:
+            f.write('beta,UA_V\n1,"100\n')
         page = self.path("summary.html")
         r = run("--check", folder, "--batch", variants, "--report", page)
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stdout.decode().splitlines(), [
             "v02.csv: Верно 191 из 192, неверно 0, нет значения 1",
+            "v03.csv: не проверен: строка 2: кавычка открыта и не закрыта",
             "v99.csv: не проверен: в классе нет варианта «v99»",
             "вариант 01.csv: Верно 192 из 192, неверно 0, нет значения 0"])
         html = read(page).decode()
         self.assertIn("всё верно", html)
         self.assertIn("β 3.0, IA, А: нет значения, верно", html)
-        self.assertEqual(html.count("не сдано"), 2)  # v03 and v04
+        self.assertIn(">строка 2: кавычка открыта и не закрыта</td>", html)
+        self.assertEqual(html.count("не сдано"), 1)  # v04
         self.assertIn("@page { size: A4;", html)
 
 
