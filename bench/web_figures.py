@@ -94,7 +94,9 @@ FIRST_FRAME = """
   const shows = () => {
     const screen = document.getElementById('screen');
     if (!screen || !screen.getClientRects().length) return false;
-    const text = [...screen.querySelectorAll(':scope > span')].map(s => s.textContent || ' ').join('');
+    // The screen's text, its cells in order, whether each is a span of its
+    // own or a row holds them.
+    const text = screen.textContent;
     return text.includes('Что делать') && text.includes('Выход в DOS');
   };
   channel.port1.onmessage = () => {
