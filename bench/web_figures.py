@@ -76,9 +76,12 @@ def task_seconds(browser):
 
 
 def wait_for_menu(browser, timeout=20):
+    """Until the program itself shows the main menu: a page may show it
+    drawn before the program has come."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        if "Что делать" in read_screen(browser).text(10):
+        started = browser.js("return performance.getEntriesByName('threephase-first-screen').length > 0")
+        if started and "Что делать" in read_screen(browser).text(10):
             return
         time.sleep(0.05)
     raise SystemExit("the main menu never appeared")
@@ -214,9 +217,9 @@ def main():
         rows.append((f"load: navigation to the first full screen, {how}", median_line(loads["this", where])))
         if args.beside:
             rows.append((f"load: the same for {args.beside_name}", median_line(loads["beside", where])))
-    for name in ("threephase.wasm", "threephase.js", "threephase-page.js", "threephase-access.js",
-                 "threephase-graphics.js",
-                 "threephase.css", "index.html", "service-worker.js", "threephase-file.js"):
+    # The page's style and painting script are inside index.html.
+    for name in ("threephase.wasm", "threephase.js", "threephase-access.js", "threephase-graphics.js",
+                 "working.js", "index.html", "service-worker.js", "threephase-file.js"):
         raw, packed = size_line(os.path.join(site, name))
         rows.append((f"size: {name}", f"{raw} B ({packed} B gzipped)"))
 

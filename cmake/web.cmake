@@ -81,7 +81,8 @@ endfunction()
 
 # What the page needs to open without a network and to install as an app:
 # the icons of its manifest, drawn from site/icon.svg, and the service
-# worker that keeps the files of `target`'s page.
+# worker that keeps the files of `target`'s page, whose index.html
+# threephase_index writes.
 function(threephase_offline target folder)
   find_program(RSVG_CONVERT rsvg-convert REQUIRED)
   set(icons)
@@ -113,4 +114,6 @@ function(threephase_offline target folder)
             ${site_files} ${folder}/index.html
     VERBATIM)
   add_custom_target(${target}-offline ALL DEPENDS ${folder}/service-worker.js)
+  # index.html is written by one target only, not by two side by side.
+  add_dependencies(${target}-offline ${target}-index)
 endfunction()

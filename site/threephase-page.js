@@ -123,11 +123,9 @@
   const painted = new Uint16Array(CELLS).fill(0x0720);
   const first = screen.dataset.cells;
   if (first) {
-    const bytes = Uint8Array.from(atob(first), (c) => c.charCodeAt(0));
-    for (let i = 0; i < CELLS; ++i) painted[i] = bytes[2 * i] | (bytes[2 * i + 1] << 8);
+    const bytes = atob(first);
+    for (let i = 0; i < CELLS; ++i) painted[i] = bytes.charCodeAt(2 * i) | (bytes.charCodeAt(2 * i + 1) << 8);
   }
-  // Sized now, it may show (index.html keeps it hidden until then).
-  document.body.classList.add("sized");
   const rows = [...screen.children].filter((e) => e !== cursor);
   const BLANKS = new Array(256).fill(" ");
   while (rows.length < ROWS) {
@@ -309,6 +307,9 @@
   }
   layout(window.threephaseWindow);
   if (!window.ResizeObserver) layout();
+  // Sized and its lines drawn, the screen may show (index.html keeps it
+  // hidden until then).
+  document.body.classList.add("sized");
 
   // ---------------------------------------------------------------------
   // Keys. The page takes what the program can use (F1, F5 and F10 among
