@@ -8,7 +8,7 @@ BUILD_DIR is a build tree made beforehand with the web edition in it
 (BUILD_DIR/web/site); nothing is built here. The page is served from
 127.0.0.1 as in the browser tests. Measured: the renderer's processor time
 while the program waits 10 s in the main menu (from 5 s after its first
-screen), by Chrome's own count
+screen, before the loads), by Chrome's own count
 (Performance.getMetrics, TaskDuration) and by the renderer processes' CPU
 time from /proc, each beside the same for an empty page; the time from the
 start of navigation to the first full screen, over http and from the disk,
@@ -36,7 +36,7 @@ BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 for suite_dir in ("browser", "support"):
     sys.path.insert(0, os.path.join(BENCH_DIR, "..", "tests", suite_dir))
 
-from page import Browser, Server, read_screen  # noqa: E402
+from page import Browser, Server  # noqa: E402
 
 BEGIN = "<!-- web edition: bench/web_figures.py -->"
 END = "<!-- /web edition -->"
@@ -76,9 +76,12 @@ def task_seconds(browser):
 
 
 def wait_for_menu(browser, timeout=20):
+    """Until the program itself shows the main menu: a page may show it
+    drawn before the program has come."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        if "Что делать" in read_screen(browser).text(10):
+        if browser.js("""return performance.getEntriesByName('threephase-first-screen').length > 0 &&
+                                document.getElementById('screen').textContent.includes('Что делать')"""):
             return
         time.sleep(0.05)
     raise SystemExit("the main menu never appeared")
@@ -94,7 +97,9 @@ FIRST_FRAME = """
   const shows = () => {
     const screen = document.getElementById('screen');
     if (!screen || !screen.getClientRects().length) return false;
-    const text = [...screen.querySelectorAll(':scope > span')].map(s => s.textContent || ' ').join('');
+    // The screen's text, its cells in order, whether each is a span of its
+    // own or a row holds them.
+    const text = screen.textContent;
     return text.includes('Что делать') && text.includes('Выход в DOS');
   };
   channel.port1.onmessage = () => {
@@ -164,12 +169,9 @@ def main():
     try:
         browser.driver.execute_cdp_cmd("Performance.enable", {})
         browser.before_load(FIRST_FRAME)
-        loads = {(name, where): [] for name in sites for where in ("http", "file")}
-        for _ in range(args.loads):
-            for name, folder in sites.items():
-                loads[name, "http"].append(cold_load_ms(browser, servers[name].url))
-                loads[name, "file"].append(
-                    cold_load_ms(browser, "file://" + os.path.abspath(os.path.join(folder, "index.html"))))
+        # The idle figures first, in a browser that has shown nothing else:
+        # after the loads, the pages they left behind keep its processes
+        # busy, whichever build's page is measured.
         browser.driver.get(server.url)
         wait_for_menu(browser)
         time.sleep(5)  # let the first screen's work and the compiler's second tier end
@@ -187,6 +189,12 @@ def main():
         browser.driver.get("data:text/html,<p>empty</p>")
         time.sleep(1)
         base_cpu, base_task, base_elapsed = idle()
+        loads = {(name, where): [] for name in sites for where in ("http", "file")}
+        for _ in range(args.loads):
+            for name, folder in sites.items():
+                loads[name, "http"].append(cold_load_ms(browser, servers[name].url))
+                loads[name, "file"].append(
+                    cold_load_ms(browser, "file://" + os.path.abspath(os.path.join(folder, "index.html"))))
         version = browser.driver.capabilities.get("browserVersion", "?")
     finally:
         browser.close()
@@ -212,9 +220,9 @@ def main():
         rows.append((f"load: navigation to the first full screen, {how}", median_line(loads["this", where])))
         if args.beside:
             rows.append((f"load: the same for {args.beside_name}", median_line(loads["beside", where])))
-    for name in ("threephase.wasm", "threephase.js", "threephase-page.js", "threephase-access.js",
-                 "threephase-graphics.js",
-                 "threephase.css", "index.html", "service-worker.js", "threephase-file.js"):
+    # The page's style and painting script are inside index.html.
+    for name in ("threephase.wasm", "threephase.js", "threephase-access.js", "threephase-graphics.js",
+                 "working.js", "index.html", "service-worker.js", "threephase-file.js"):
         raw, packed = size_line(os.path.join(site, name))
         rows.append((f"size: {name}", f"{raw} B ({packed} B gzipped)"))
 
@@ -237,7 +245,8 @@ def main():
         *table,
         "",
         "Nothing of the page runs while the program waits for a key: no timer,",
-        "no animation frame. The idle figures start 5 s after the first screen,",
+        "no animation frame. The idle figures come first, in a browser that has",
+        "shown nothing else, and start 5 s after the program's first screen,",
         "once the browser's second compilation of the .wasm is done; the empty",
         "page beside them shows what the browser and WebDriver's own questions",
         "cost by themselves. A load is timed from the start of navigation to the",

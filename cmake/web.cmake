@@ -15,17 +15,26 @@ if(EXISTS /usr/share/nodejs/acorn)
   set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 endif()
 
-# A page: index.html and its script and style beside threephase.js and
+# A page: index.html and its scripts beside threephase.js and
 # threephase.wasm, all in one folder that any static web server can serve.
 file(GLOB site_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/*)
 # Written by threephase_offline below, with the version of the files.
 list(FILTER site_sources EXCLUDE REGEX "/service-worker\\.js$")
+# index.html is written by threephase_index below, with the style and the
+# scripts it marks data-inline inside it: those are not files of the page.
+set(site_index ${CMAKE_SOURCE_DIR}/site/index.html)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${site_index})
+file(READ ${site_index} index_text)
+string(REGEX MATCHALL "(href|src)=\"[^\"]+\" data-inline" site_inlined "${index_text}")
+list(TRANSFORM site_inlined REPLACE "^(href|src)=\"([^\"]+)\" data-inline$" "${CMAKE_SOURCE_DIR}/site/\\2")
+set(site_files ${site_sources})
+list(REMOVE_ITEM site_files ${site_index} ${site_inlined})
 
 # name: threephase, whose threephase.js loads threephase.wasm beside it, or
 # threephase-file, which carries the .wasm inside for a page opened from
 # the disk, where a browser loads scripts but fetches no files.
 function(threephase_page target folder name)
-  foreach(source IN LISTS site_sources)
+  foreach(source IN LISTS site_files)
     get_filename_component(file ${source} NAME)
     configure_file(${source} ${folder}/${file} COPYONLY)
   endforeach()
@@ -44,9 +53,36 @@ function(threephase_page target folder name)
     -sEXIT_RUNTIME=0)
 endfunction()
 
+# The page's index.html in `folder`, its style and the scripts that paint
+# the screen inside it; with FIRST_SCREEN, a program of the build that
+# prints its first screen (shell/first_screen.cpp), that screen drawn in it
+# to be shown at the first paint.
+function(threephase_index target folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "FIRST_SCREEN" "")
+  set(tool)
+  if(arg_FIRST_SCREEN)
+    set(tool $<TARGET_FILE:${arg_FIRST_SCREEN}>)
+  endif()
+  set(writer ${CMAKE_SOURCE_DIR}/cmake/site_index.js)
+  # Node.js, which emcmake names with options of its own for the programs
+  # it runs.
+  list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 node)
+  # Left by a build from before they went inside.
+  foreach(source IN LISTS site_inlined)
+    get_filename_component(file ${source} NAME)
+    file(REMOVE ${folder}/${file})
+  endforeach()
+  add_custom_command(OUTPUT ${folder}/index.html
+    COMMAND ${node} ${writer} ${CMAKE_SOURCE_DIR}/site ${folder}/index.html ${tool}
+    DEPENDS ${writer} ${site_index} ${site_inlined} ${arg_FIRST_SCREEN}
+    VERBATIM)
+  add_custom_target(${target}-index ALL DEPENDS ${folder}/index.html)
+endfunction()
+
 # What the page needs to open without a network and to install as an app:
 # the icons of its manifest, drawn from site/icon.svg, and the service
-# worker that keeps the files of `target`'s page.
+# worker that keeps the files of `target`'s page, whose index.html
+# threephase_index writes.
 function(threephase_offline target folder)
   find_program(RSVG_CONVERT rsvg-convert REQUIRED)
   set(icons)
@@ -60,8 +96,8 @@ function(threephase_offline target folder)
   # Everything of the page that is fetched over the network: each file of
   # site/, so that a new one cannot be left out, and what the build makes;
   # the copy for the disk (threephase-file.js) is not.
-  set(kept)
-  foreach(source IN LISTS site_sources)
+  set(kept index.html)
+  foreach(source IN LISTS site_files)
     get_filename_component(file ${source} NAME)
     list(APPEND kept ${file})
   endforeach()
@@ -75,7 +111,9 @@ function(threephase_offline target folder)
     COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${template} -DSITE=${folder} "-DFILES=${kept}"
             -P ${CMAKE_SOURCE_DIR}/cmake/service_worker.cmake
     DEPENDS ${template} ${CMAKE_SOURCE_DIR}/cmake/service_worker.cmake ${icons} ${target}
-            ${site_sources}
+            ${site_files} ${folder}/index.html
     VERBATIM)
   add_custom_target(${target}-offline ALL DEPENDS ${folder}/service-worker.js)
+  # index.html is written by one target only, not by two side by side.
+  add_dependencies(${target}-offline ${target}-index)
 endfunction()

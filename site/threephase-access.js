@@ -289,9 +289,16 @@
     element("h2", { textContent: "Экран программы текстом" }), hint,
     element("div", { id: "screen-lines" }, ...rows), said, tables);
   copy.setAttribute("aria-label", "Экран программы текстом");
-  screen.before(element("h1", { className: "reader-only", textContent: document.title }));
-  screen.after(copy);
-  screen.setAttribute("aria-describedby", "screen-hint");
+  const heading = element("h1", { className: "reader-only", textContent: document.title });
+  // Into the page with the first screen the program waits on, which is
+  // when there is something in it to read: not before the first paint,
+  // which would have to lay it out too.
+  function placeCopy() {
+    if (copy.isConnected) return;
+    screen.before(heading);
+    screen.after(copy);
+    screen.setAttribute("aria-describedby", "screen-hint");
+  }
 
   // The tables of the results pages seen since the results window opened.
   const shownTables = new Map();
@@ -330,6 +337,7 @@
   let typed = false;
 
   page.onSettled(() => {
+    placeCopy();
     const model = snapshot();
     model.lines.forEach((line, r) => {
       const text = rowText(line);
@@ -365,17 +373,47 @@
   // Copy and paste: lines of the screen, as a terminal copies them; and
   // the clipboard's characters typed as keys, Enter for each line's end.
 
+  // Where a boundary of the selection falls: the index of the cell after
+  // it, 0 to 2000; null outside the screen.
+  function boundary(node, offset) {
+    let element = node.nodeType === Node.TEXT_NODE ? node.parentNode : node;
+    let within = node.nodeType === Node.TEXT_NODE ? offset : null;
+    if (element === screen) {
+      return Math.min(offset, ROWS) * COLUMNS;
+    }
+    if (element.parentNode === screen) {
+      // Between the spans of a row.
+      const r = page.rows.indexOf(element);
+      if (r < 0) return null;
+      const before = [...element.childNodes].slice(0, offset);
+      return r * COLUMNS + before.reduce((n, s) => n + s.textContent.length, 0);
+    }
+    if (element.parentNode && element.parentNode.parentNode === screen) {
+      const r = page.rows.indexOf(element.parentNode);
+      if (r < 0) return null;
+      if (within === null) within = offset > 0 ? element.textContent.length : 0;
+      let col = within;
+      for (let s = element.previousSibling; s; s = s.previousSibling) col += s.textContent.length;
+      return r * COLUMNS + col;
+    }
+    return null;
+  }
+
   document.addEventListener("copy", (e) => {
     const selection = document.getSelection();
     if (!selection || selection.isCollapsed || !e.clipboardData) return;
-    let first = -1;
-    let last = -1;
-    page.spans.forEach((span, i) => {
-      if (!selection.containsNode(span, true)) return;
-      if (first < 0) first = i;
-      last = i;
-    });
-    if (first < 0) return;
+    const range = selection.getRangeAt(0);
+    if (!range.intersectsNode(screen)) return;
+    // A selection that begins or ends outside the screen takes it from its
+    // first cell or to its last.
+    const whole = document.createRange();
+    whole.selectNodeContents(screen);
+    const first = range.compareBoundaryPoints(Range.START_TO_START, whole) <= 0 ? 0 :
+      boundary(range.startContainer, range.startOffset);
+    const end = range.compareBoundaryPoints(Range.END_TO_END, whole) >= 0 ? ROWS * COLUMNS :
+      boundary(range.endContainer, range.endOffset);
+    if (first === null || end === null || end <= first) return;
+    const last = end - 1;
     const model = snapshot();
     const lines = [];
     for (let r = Math.floor(first / COLUMNS); r <= Math.floor(last / COLUMNS); ++r) {

@@ -13,26 +13,10 @@
   const cursor = document.getElementById("cursor");
 
   // ---------------------------------------------------------------------
-  // Box drawing and blocks as masks: arms up, right, down, left, each
-  // 0 none, 1 single, 2 double, in a cell 8 units wide and 16 high.
+  // Box drawing and blocks as masks (threephase-cells.js has their shapes),
+  // in a cell 8 units wide and 16 high, repeated along a run of them.
 
-  const ARMS = {
-    "│": [1, 0, 1, 0], "┤": [1, 0, 1, 1], "╡": [1, 0, 1, 2], "╢": [2, 0, 2, 1],
-    "╖": [0, 0, 2, 1], "╕": [0, 0, 1, 2], "╣": [2, 0, 2, 2], "║": [2, 0, 2, 0],
-    "╗": [0, 0, 2, 2], "╝": [2, 0, 0, 2], "╜": [2, 0, 0, 1], "╛": [1, 0, 0, 2],
-    "┐": [0, 0, 1, 1], "└": [1, 1, 0, 0], "┴": [1, 1, 0, 1], "┬": [0, 1, 1, 1],
-    "├": [1, 1, 1, 0], "─": [0, 1, 0, 1], "┼": [1, 1, 1, 1], "╞": [1, 2, 1, 0],
-    "╟": [2, 1, 2, 0], "╚": [2, 2, 0, 0], "╔": [0, 2, 2, 0], "╩": [2, 2, 0, 2],
-    "╦": [0, 2, 2, 2], "╠": [2, 2, 2, 0], "═": [0, 2, 0, 2], "╬": [2, 2, 2, 2],
-    "╧": [1, 2, 0, 2], "╨": [2, 1, 0, 1], "╤": [0, 2, 1, 2], "╥": [0, 1, 2, 1],
-    "╙": [2, 1, 0, 0], "╘": [1, 2, 0, 0], "╒": [0, 2, 1, 0], "╓": [0, 1, 2, 0],
-    "╫": [2, 1, 2, 1], "╪": [1, 2, 1, 2], "┘": [1, 0, 0, 1], "┌": [0, 1, 1, 0],
-  };
-  const BLOCKS = {
-    "█": [[0, 0, 8, 16]], "▄": [[0, 8, 8, 16]], "▌": [[0, 0, 4, 16]],
-    "▐": [[4, 0, 8, 16]], "▀": [[0, 0, 8, 8]],
-  };
-  const SHADES = { "░": 0.25, "▒": 0.5, "▓": 0.75 };
+  const { ARMS, BLOCKS, SHADES, glyphClass, rowMarkup } = window.ThreephaseCells;
 
   const HALF = 0.5;  // half a line's thickness
   const GAP = 1.5;   // a double line's lines from the middle
@@ -78,13 +62,14 @@
     return rects;
   }
 
-  // A mask of `size` device pixels across, its rectangles snapped to whole
-  // pixels, each line at least one pixel thick: sharp at any size, and
-  // lines that meet in units meet in pixels. Where a CSS pixel is a device
-  // pixel, it is made of plain gradient layers: an SVG image is a document
-  // of its own to the browser, and the first screen's dozen of them cost
-  // more to start than all its cells. Elsewhere the layers' edges would
-  // fall between device pixels, and an SVG image keeps them sharp.
+  // A mask of one cell, `size` device pixels across, repeated along the
+  // run: its rectangles snapped to whole pixels, each line at least one
+  // pixel thick, so that it is sharp at any size and lines that meet in
+  // units meet in pixels. Where a CSS pixel is a device pixel, it is made
+  // of plain gradient layers, one for each rectangle: an SVG image is a
+  // document of its own to the browser, and a dozen of them cost more to
+  // start than the whole screen. Elsewhere the layers' edges would fall
+  // between device pixels, and an SVG image keeps them sharp.
   function glyphMask(rects, opacity, size) {
     const scale = size / 8;
     const snapped = rects.map(([x1, y1, x2, y2]) => {
@@ -97,28 +82,24 @@
     if ((window.devicePixelRatio || 1) === 1) {
       const ink = opacity === 1 ? "#000" : `rgba(0, 0, 0, ${opacity})`;
       return snapped.map(([px1, px2, py1, py2]) =>
-        `linear-gradient(${ink} 0 0) ${px1}px ${py1}px / ${px2 - px1}px ${py2 - py1}px no-repeat`
+        `linear-gradient(90deg, transparent ${px1}px, ${ink} ${px1}px ${px2}px, transparent ${px2}px) ` +
+        `0 ${py1}px / ${size}px ${py2 - py1}px repeat-x`
       ).join(", ");
     }
     const path = snapped.map(([px1, px2, py1, py2]) => `M${px1} ${py1}H${px2}V${py2}H${px1}Z`).join("");
     const svg = "<svg xmlns='http://www.w3.org/2000/svg' " +
       `viewBox='0 0 ${size} ${2 * size}' preserveAspectRatio='none' shape-rendering='crispEdges'>` +
       `<path fill-opacity='${opacity}' d='${path}'/></svg>`;
-    return `url("data:image/svg+xml,${encodeURIComponent(svg)}") 0 0 / 100% 100% no-repeat`;
+    return `url("data:image/svg+xml,${encodeURIComponent(svg)}") 0 0 / var(--cw) 100% repeat-x`;
   }
 
-
-
-  // Glyph class of each drawn character; the masks are made anew for each
-  // cell size.
-  const drawnClass = new Map();
+  // The masks are made anew for each cell size.
   const glyphs = [];
   const glyphStyle = document.createElement("style");
   document.head.appendChild(glyphStyle);
   for (const [ch, arms] of Object.entries(ARMS)) glyphs.push([ch, boxRects(arms), 1]);
   for (const [ch, rects] of Object.entries(BLOCKS)) glyphs.push([ch, rects, 1]);
   for (const [ch, o] of Object.entries(SHADES)) glyphs.push([ch, [[0, 0, 8, 16]], o]);
-  for (const [ch] of glyphs) drawnClass.set(ch, "g g" + ch.codePointAt(0).toString(16));
   let glyphsMade = "";
   function makeGlyphs(size) {
     // Made anew also when only the pixel ratio changes: the kind of mask
@@ -127,32 +108,36 @@
     if (made === glyphsMade) return;
     glyphsMade = made;
     glyphStyle.textContent = glyphs.map(([ch, rects, opacity]) =>
-      `#screen > span.g${ch.codePointAt(0).toString(16)} { --glyph: ${glyphMask(rects, opacity, size)}; }`
+      `#screen span.${glyphClass(ch)} { --glyph: ${glyphMask(rects, opacity, size)}; }`
     ).join("\n");
   }
 
   // ---------------------------------------------------------------------
-  // The grid. `painted` is what the cells show; a presented screen is
-  // painted at the next frame, and only the cells that differ are touched.
+  // The screen: 25 rows, each a few spans of text (threephase-cells.js).
+  // `painted` is what the rows show; a presented screen is painted at the
+  // next frame, and only the rows that differ are written anew.
 
-  // Built while the screen is out of the layout (the page shows its
-  // loading state until the first screen), so that nothing lays out two
-  // thousand cells before they show anything.
-  const spans = [];
-  const grid = document.createDocumentFragment();
-  for (let i = 0; i < CELLS; ++i) {
-    const span = document.createElement("span");
-    span.className = "f7 b0";
-    span.textContent = " ";
-    // Screen readers get the text copy of threephase-access.js instead.
-    span.setAttribute("aria-hidden", "true");
-    grid.appendChild(span);
-    spans.push(span);
-  }
-  screen.appendChild(grid);
-  let charset = null;
+  // The build writes the program's first screen into index.html, shown at
+  // the first paint; its cells come with it, so that the program's own
+  // first frame, the same, changes nothing.
   const painted = new Uint16Array(CELLS).fill(0x0720);
-  const pending = new Uint16Array(CELLS).fill(0x0720);
+  const first = screen.dataset.cells;
+  if (first) {
+    const bytes = atob(first);
+    for (let i = 0; i < CELLS; ++i) painted[i] = bytes.charCodeAt(2 * i) | (bytes.charCodeAt(2 * i + 1) << 8);
+  }
+  const rows = [...screen.children].filter((e) => e !== cursor);
+  const BLANKS = new Array(256).fill(" ");
+  while (rows.length < ROWS) {
+    const row = document.createElement("div");
+    row.innerHTML = rowMarkup(painted, rows.length * COLUMNS, BLANKS);
+    // Screen readers get the text copy of threephase-access.js instead.
+    row.setAttribute("aria-hidden", "true");
+    screen.insertBefore(row, cursor);
+    rows.push(row);
+  }
+  let chars = null;
+  const pending = Uint16Array.from(painted);
   const pendingCursor = { row: 1, col: 1, visible: false };
   let frameRequested = false;
   let waitsSeen = 0;
@@ -165,21 +150,6 @@
     for (const listener of settledListeners) listener();
   }
 
-  // Returns whether the cell began to blink.
-  function paintCell(i, cell) {
-    const ch = String.fromCodePoint(charset[cell & 0xff]);
-    const attr = cell >> 8;
-    let cls = `f${attr & 15} b${(attr >> 4) & 7}`;
-    if (attr & 0x80) cls += " k";
-    const drawn = drawnClass.get(ch);
-    if (drawn) cls += " " + drawn;
-    const span = spans[i];
-    const began = (attr & 0x80) !== 0 && span.className !== cls;
-    if (span.className !== cls) span.className = cls;
-    if (span.textContent !== ch) span.textContent = ch;
-    return began;
-  }
-
   // A text screen blinks all at once: every blinking cell, and the cursor,
   // keeps the phase of one clock, however late it began.
   function inPhase(elements) {
@@ -190,14 +160,18 @@
 
   function paint() {
     frameRequested = false;
-    // Shown before the cells are: a cell out of the layout has no
+    // Shown before the rows are painted: a span out of the layout has no
     // animation yet to set in phase.
     if (document.body.classList.contains("starting")) revealScreen();
     const blinking = [];
-    for (let i = 0; i < CELLS; ++i) {
-      if (pending[i] === painted[i]) continue;
-      if (paintCell(i, pending[i])) blinking.push(spans[i]);
-      painted[i] = pending[i];
+    for (let r = 0; r < ROWS; ++r) {
+      const from = r * COLUMNS;
+      let same = true;
+      for (let i = from; i < from + COLUMNS && same; ++i) same = pending[i] === painted[i];
+      if (same) continue;
+      rows[r].innerHTML = rowMarkup(pending, from, chars);
+      painted.set(pending.subarray(from, from + COLUMNS), from);
+      if (rows[r].querySelector(".k")) blinking.push(rows[r]);
     }
     if (blinking.length > 0 && document.getAnimations) inPhase(blinking);
     const c = pendingCursor;
@@ -207,12 +181,11 @@
       if (shown && document.getAnimations) inPhase([cursor]);
     }
     if (shown) {
-      const i = (c.row - 1) * COLUMNS + (c.col - 1);
       // Under the cell's last scan lines, in its foreground colour.
-      cursor.style.gridArea = "auto";
+      const attr = painted[(c.row - 1) * COLUMNS + (c.col - 1)] >> 8;
+      cursor.className = `f${attr & 15} b${(attr >> 4) & 7}`;
       cursor.style.left = `calc(${c.col - 1} * var(--cw))`;
       cursor.style.top = `calc(${c.row - 1} * 2 * var(--cw) + 1.6 * var(--cw))`;
-      cursor.style.setProperty("--cursor", getComputedStyle(spans[i]).getPropertyValue("--fg"));
     }
     if (!firstScreenMarked && waitsSeen > 0) {
       firstScreenMarked = true;
@@ -232,7 +205,11 @@
   // The results beside the screen, once the program has computed them
   // (threephase-graphics.js).
 
-  const graphics = window.ThreephaseGraphics.create({ refit: () => layout() });
+  // Made when the program first offers or withdraws files: its script
+  // comes after the first paint, and till then the bar takes no room.
+  let graphics = null;
+  const results = () => graphics || (graphics = window.ThreephaseGraphics.create({ refit: () => layout() }));
+  const barHeight = () => (graphics ? graphics.barHeight() : 0);
 
   // ---------------------------------------------------------------------
   // Size: the largest whole number of device pixels per cell column that
@@ -248,19 +225,25 @@
   const root = document.documentElement;
   let laidOut = "";
 
-  function layout() {
+  // `early`: the window's size as the page's head saw it, before there was
+  // anything to lay out, and no room yet for the buttons or the bar; for
+  // the first paint, since reading a size now would lay the page out only
+  // for the frame to lay it out again. The ResizeObserver below sees the
+  // real room at the first frame.
+  function layout(early) {
     const ratio = window.devicePixelRatio || 1;
     const touch = coarse.matches;
-    const side = touch && window.innerWidth > window.innerHeight;
+    const [windowWidth, windowHeight] = early || [window.innerWidth, window.innerHeight];
+    const side = touch && windowWidth > windowHeight;
     root.classList.toggle("keys-side", side);
     root.classList.toggle("keys-below", touch && !side);
-    const keysWidth = side ? touchKeys.offsetWidth : 0;
-    const keysHeight = touch && !side ? touchKeys.offsetHeight : 0;
-    root.style.setProperty("--keys-width", `${keysWidth}px`);
-    root.style.setProperty("--keys-height", `${keysHeight}px`);
-    const width = root.clientWidth - keysWidth;
+    const keysWidth = side && !early ? touchKeys.offsetWidth : 0;
+    const keysHeight = touch && !side && !early ? touchKeys.offsetHeight : 0;
+    setProperty("--keys-width", side ? `${keysWidth}px` : "");
+    setProperty("--keys-height", touch && !side ? `${keysHeight}px` : "");
+    const width = (early ? windowWidth : root.clientWidth) - keysWidth;
     // The results' bar sits under the screen, wherever the buttons are.
-    const height = window.innerHeight - keysHeight - graphics.barHeight();
+    const height = windowHeight - keysHeight - (early ? 0 : barHeight());
     const fits = Math.floor(Math.min(width / COLUMNS, height / (2 * ROWS)) * ratio);
     let device = Math.max(2, fits);
     if (touch) {
@@ -268,15 +251,23 @@
       device = Math.max(device, Math.min(readable, Math.floor((height / (2 * ROWS)) * ratio)));
     }
     makeGlyphs(device);
-    root.style.setProperty("--cw", `${device / ratio}px`);
-    laidOut = room();
-    pinKeys();
+    setProperty("--cw", `${device / ratio}px`);
+    laidOut = early ? "" : room();
+    if (!early) pinKeys();
+  }
+
+  // A property of the root set (or, empty, removed) only when it changes,
+  // so that the same size styles nothing anew.
+  function setProperty(name, value) {
+    if (root.style.getPropertyValue(name) === value) return;
+    if (value) root.style.setProperty(name, value);
+    else root.style.removeProperty(name);
   }
 
   // What the size depends on, to lay out again only when that changed.
   function room() {
     return [root.clientWidth, window.innerHeight, window.devicePixelRatio, coarse.matches,
-            touchKeys.offsetWidth, touchKeys.offsetHeight, graphics.barHeight()].join(" ");
+            touchKeys.offsetWidth, touchKeys.offsetHeight, barHeight()].join(" ");
   }
 
   // The buttons stay on the part of the page in view, at their size, when
@@ -298,9 +289,9 @@
     touchKeys.style.transform = `translate(${x}px, ${y}px) scale(${1 / scale})`;
   }
 
-  window.addEventListener("resize", layout);
+  window.addEventListener("resize", () => layout());
   // The buttons come and go with a touch screen, and take room.
-  onMediaChange(coarse, layout);
+  onMediaChange(coarse, () => layout());
   // The room changes without a resize of the window too: a scroll bar that
   // comes with the pictures, the bar or the buttons wrapping anew.
   if (window.ResizeObserver) {
@@ -314,7 +305,11 @@
     window.visualViewport.addEventListener("resize", pinKeys);
     window.visualViewport.addEventListener("scroll", pinKeys);
   }
-  layout();
+  layout(window.threephaseWindow);
+  if (!window.ResizeObserver) layout();
+  // Sized and its lines drawn, the screen may show (index.html keeps it
+  // hidden until then).
+  document.body.classList.add("sized");
 
   // ---------------------------------------------------------------------
   // Keys. The page takes what the program can use (F1, F5 and F10 among
@@ -462,7 +457,7 @@
   const page = {
     beeps: 0,
     setCharset(unicode) {
-      charset = Uint32Array.from(unicode);
+      chars = Array.from(unicode, (code) => String.fromCodePoint(code));
     },
     present(cells, row, col, visible) {
       pending.set(cells);
@@ -498,18 +493,19 @@
     },
     beep,
     ended: end,
-    offerDownload: graphics.offer,
-    withdrawDownloads: graphics.withdraw,
+    offerDownload: (...file) => results().offer(...file),
+    withdrawDownloads: () => results().withdraw(),
   };
 
-  // What threephase-access.js builds on: the cells as painted (a code page
-  // 866 code and its attribute each), the characters of the codes, a way
-  // to type, and word of a screen the program waits on and of the end.
+  // What threephase-access.js builds on: the rows, the cells as painted (a
+  // code page 866 code and its attribute each), the characters of the
+  // codes, a way to type, and word of a screen the program waits on and of
+  // the end.
   window.threephaseScreen = {
     screen,
-    spans,
+    rows,
     painted,
-    character: (code) => String.fromCodePoint(charset[code]),
+    character: (code) => chars[code],
     running: () => running,
     type(name, code) {
       if (running) queueKey(name, code || "", false);
@@ -518,7 +514,7 @@
     // screen (its script may run before the page's last one) hears of it.
     onSettled(listener) {
       settledListeners.push(listener);
-      if (waiting && !frameRequested && charset) listener();
+      if (waiting && !frameRequested && chars) listener();
     },
     onEnded: (listener) => endedListeners.push(listener),
   };

@@ -108,17 +108,29 @@ class Browser:
         chain.perform()
 
 
+# Each row's spans, each a run of cells: their characters and colours, and
+# whether the span stands where its cells are, each character one cell
+# wide; a cell out of its place reads as "?" and its character.
 _READ_SCREEN = """
-const spans = document.querySelectorAll('#screen > span');
+const screen = document.getElementById('screen');
+const box = screen.getBoundingClientRect();
+const cw = box.width / 80;
 const out = [];
-for (const s of spans) {
-  const st = getComputedStyle(s);
-  const drawn = s.classList.contains('g');
-  let fg = drawn ? getComputedStyle(s, '::before').backgroundColor : st.color;
-  // Blinking cells are caught in either phase: the one without the text
-  // shows the colour it blinks in.
-  if (fg === 'rgba(0, 0, 0, 0)' && st.animationName !== 'none') fg = st.getPropertyValue('--fg').trim();
-  out.push([s.textContent, fg, st.backgroundColor, st.animationName]);
+for (const row of [...screen.children].filter(e => e.id !== 'cursor')) {
+  const cells = [];
+  for (const s of row.children) {
+    const st = getComputedStyle(s);
+    const drawn = s.classList.contains('g');
+    let fg = drawn ? getComputedStyle(s, '::before').backgroundColor : st.color;
+    // Blinking cells are caught in either phase: the one without the text
+    // shows the colour it blinks in.
+    if (fg === 'rgba(0, 0, 0, 0)' && st.animationName !== 'none') fg = st.getPropertyValue('--fg').trim();
+    const r = s.getBoundingClientRect();
+    const n = s.textContent.length;
+    const placed = Math.abs(r.left - box.left - cells.length * cw) < 0.5 && Math.abs(r.width - n * cw) < 0.5;
+    for (const ch of s.textContent) cells.push([placed ? ch : '?' + ch, fg, st.backgroundColor, st.animationName]);
+  }
+  out.push(cells);
 }
 return out;
 """
@@ -140,7 +152,7 @@ def read_screen(browser):
     """What the page shows: 25 rows of 80 PageCells."""
     raw = browser.js(_READ_SCREEN)
     return Screen([[PageCell(ch, _colour(fg), _colour(bg), anim != "none")
-                    for ch, fg, bg, anim in raw[r * 80:(r + 1) * 80]] for r in range(25)])
+                    for ch, fg, bg, anim in row] for row in raw])
 
 
 def golden_differences(screen, golden, cells=None, limit=12):

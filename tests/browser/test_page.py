@@ -335,8 +335,8 @@ class Waiting(PageTest):
         self.browser.js("""
             window.__frames = [];
             new MutationObserver(() => {
-              const text = [...document.querySelectorAll('#screen > span')]
-                  .slice(6 * 80, 19 * 80).map(s => s.textContent).join('');
+              const text = [...document.querySelectorAll('#screen > div')]
+                  .slice(6, 19).map(r => r.textContent).join('');
               window.__frames.push([performance.now(), text]);
             }).observe(document.getElementById('screen'),
                        {subtree: true, childList: true, characterData: true, attributes: true});
@@ -368,15 +368,15 @@ class Waiting(PageTest):
 
 
 class Looks(PageTest):
-    def test_only_the_cells_that_change_are_repainted(self):
+    def test_only_the_rows_that_change_are_repainted(self):
         before = self.screen()
         self.browser.js("""
             window.__touched = new Set();
-            const spans = [...document.querySelectorAll('#screen > span')];
+            const rows = [...document.querySelectorAll('#screen > div')];
             new MutationObserver(records => {
               for (const r of records) {
-                const cell = r.target.nodeType === 1 ? r.target : r.target.parentNode;
-                window.__touched.add(spans.indexOf(cell));
+                const node = r.target.nodeType === 1 ? r.target : r.target.parentNode;
+                window.__touched.add(rows.findIndex(row => row.contains(node)));
               }
             }).observe(document.getElementById('screen'),
                        {subtree: true, childList: true, characterData: true, attributes: true});
@@ -385,9 +385,10 @@ class Looks(PageTest):
         after = self.wait(lambda s: s.cell(12, 20)[1:3] == (0, 7), "the bar on entry 2")
         time.sleep(0.3)
         touched = sorted(self.browser.js("return [...window.__touched]"))
-        changed = [(r - 1) * 80 + c - 1 for r in range(1, 26) for c in range(1, 81)
-                   if after.cell(r, c) != before.cell(r, c)]
-        self.assertTrue(changed)
+        changed = sorted({r - 1 for r in range(1, 26) for c in range(1, 81)
+                          if after.cell(r, c) != before.cell(r, c)})
+        # The bar leaves entry 1 for entry 2: those two rows alone.
+        self.assertEqual(changed, [10, 11])
         self.assertEqual(touched, changed)
 
     def pixels(self):
@@ -631,8 +632,9 @@ class Probe(PageTest):
         # The cursor under cell (20, 5), blinking; the program's screens hide it.
         cursor, cell = self.browser.js("""
             const box = e => { const r = e.getBoundingClientRect(); return [r.left, r.bottom, r.width]; };
-            return [box(document.getElementById('cursor')),
-                    box(document.querySelectorAll('#screen > span')[19 * 80 + 4])];""")
+            const screen = box(document.getElementById('screen'));
+            const cw = screen[2] / 80;
+            return [box(document.getElementById('cursor')), [screen[0] + 4 * cw, screen[1] - 5 * 2 * cw, cw]];""")
         self.assertEqual(cursor[0], cell[0])
         self.assertEqual(cursor[2], cell[2])
         self.assertAlmostEqual(cursor[1], cell[1], delta=cell[2] / 2)

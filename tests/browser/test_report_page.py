@@ -1,7 +1,8 @@
 """The results beside the web edition's screen in headless Chromium: the
 pictures for a chosen load factor, the ZIP of every file and the printable
 report against threephase-report's own files, the print; the loading state
-and the failures; the service worker and the manifest.
+and the failures, the program's first screen drawn before the program has
+come and the keys typed meanwhile; the service worker and the manifest.
 
 The same environment as test_page.py.
 """
@@ -16,8 +17,8 @@ import time
 import unittest
 import zipfile
 
-from page import Browser, Keys, Server
-from test_page import INSTRUMENT, SITE, PageTest, report_files
+from page import Browser, Keys, Server, golden_differences, screen_differences
+from test_page import INSTRUMENT, SITE, PageTest, golden, report_files
 
 # The contents of a blob: or same-origin URL, as bytes.
 FETCH_BYTES = """
@@ -269,25 +270,92 @@ class Starting(PageTest):
               for (const e of list.getEntries()) {
                 if (e.name === 'first-contentful-paint' && window.__firstPaint === null) {
                   const loading = document.getElementById('loading');
-                  const frame = document.getElementById('frame');
+                  const screen = document.getElementById('screen');
+                  const shown = !!screen && screen.getClientRects().length > 0 &&
+                      getComputedStyle(screen).visibility === 'visible';
                   window.__firstPaint = [e.startTime, loading && loading.innerText,
-                                         !frame || getComputedStyle(frame).display === 'none'];
+                                         shown ? screen.textContent : null];
                 }
               }
             }).observe({type: 'paint', buffered: true});""")
         driver.set_page_load_timeout(60)
         driver.get(self.serve())
-        # While the .wasm is still on its way, the loading state shows.
+        # While the .wasm is still on its way, the loading state shows, and
+        # with it the program's first screen.
         self.assertEqual(self.loading_text(), "Загрузка программы…")
+        self.assertEqual(golden_differences(self.screen(), golden("shell_main_menu")), [])
         self.assertFalse(self.browser.js("""return performance.getEntriesByType('resource')
             .some(e => e.name.endsWith('/threephase.wasm') && e.responseEnd > 0)"""))
         self.shows("shell_main_menu", timeout=60)
-        self.assertIsNone(self.loading_text(), "the loading state stays over the program")
-        painted, text, no_screen = self.browser.js("return window.__firstPaint")
+        # It goes once the program has come.
+        deadline = time.monotonic() + 60
+        while self.loading_text() is not None:
+            self.assertLess(time.monotonic(), deadline, "the loading state stays over the program")
+            time.sleep(0.05)
+        self.assertTrue(self.browser.js("""return performance.getEntriesByType('resource')
+            .some(e => e.name.endsWith('/threephase.wasm') && e.responseEnd > 0)"""))
+        painted, text, screen = self.browser.js("return window.__firstPaint")
         arrived = self.browser.js("return performance.getEntriesByType('navigation')[0].responseEnd")
         self.assertEqual(text, "Загрузка программы…", "the first paint is not the loading state")
-        self.assertTrue(no_screen, "the empty screen painted before the program's")
+        # With it, once the page has come whole, the program's first screen;
+        # never an empty one.
+        self.assertIn(screen, (None, "".join(golden("shell_main_menu").text)), "the screen at the first paint")
         self.assertLess(painted - arrived, 100, "the loading state came later than 100 ms after the page")
+
+    # The program's script held back when the page asks for it, to be let
+    # go by window.__release().
+    HOLD = """
+        window.__release = null;
+        const src = Object.getOwnPropertyDescriptor(HTMLScriptElement.prototype, 'src');
+        Object.defineProperty(HTMLScriptElement.prototype, 'src', {
+          configurable: true,
+          get() { return src.get.call(this); },
+          set(value) {
+            if (!/threephase(-file)?\\.js$/.test(value)) return src.set.call(this, value);
+            window.__release = () => src.set.call(this, value);
+          },
+        });"""
+
+    def held(self, url):
+        """The page at `url`, its program held back; its screen as read."""
+        self.browser.before_load(self.HOLD)
+        self.browser.driver.get(url)
+        deadline = time.monotonic() + 10
+        while not self.browser.js("return !!window.__release"):
+            self.assertLess(time.monotonic(), deadline, "the page never asked for the program")
+            time.sleep(0.05)
+        return self.screen()
+
+    def test_the_first_paint_is_the_programs_own_first_screen(self):
+        for url in (self.serve(), "file://" + os.path.abspath(os.path.join(SITE, "index.html"))):
+            before = self.held(url)
+            self.assertEqual(golden_differences(before, golden("shell_main_menu")), [], url)
+            self.assertEqual(self.loading_text(), "Загрузка программы…", url)
+            # The program's first frame, cell for cell the same, writes no
+            # row anew.
+            self.browser.js("""
+                window.__rewritten = 0;
+                new MutationObserver(records => { window.__rewritten += records.length; })
+                    .observe(document.getElementById('screen'), {subtree: true, childList: true,
+                                                                 characterData: true});
+                window.__release();""")
+            deadline = time.monotonic() + 10
+            while not self.browser.js("return performance.getEntriesByName('threephase-first-screen').length"):
+                self.assertLess(time.monotonic(), deadline, f"no first screen from the program at {url}")
+                time.sleep(0.05)
+            self.assertEqual(self.browser.js("return window.__rewritten"), 0, url)
+            self.assertEqual(screen_differences(self.screen(), before), [], url)
+            self.assertIsNone(self.loading_text(), url)
+
+    def test_keys_typed_before_the_program_has_come_reach_it_in_order(self):
+        before = self.held(self.serve())
+        # Entry 3 without data: the message; Enter first would open the
+        # source form.
+        self.press(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
+        time.sleep(0.3)
+        self.assertEqual(screen_differences(self.screen(), before), [], "the screen changed without the program")
+        self.browser.js("window.__release()")
+        self.shows("shell_data_incomplete")
 
     def test_a_missing_wasm_is_explained_in_russian(self):
         site = tempfile.mkdtemp(prefix="threephase-site-")
