@@ -110,14 +110,14 @@ std::array<uint8_t, N> HuffmanLengths(std::array<uint32_t, N> frequency, int lim
   }
   // Leaves by frequency, then the tree by two queues: the leaves in order,
   // and the inner nodes, made in order of weight.
-  std::array<std::pair<uint32_t, uint16_t>, N> leaves;
+  std::array<uint64_t, N> leaves;  // frequency, then symbol: one number to sort
   size_t n = 0;
   for (size_t s = 0; s < N; ++s)
-    if (frequency[s] > 0) leaves[n++] = {frequency[s], static_cast<uint16_t>(s)};
+    if (frequency[s] > 0) leaves[n++] = uint64_t{frequency[s]} << 16 | s;
   std::sort(leaves.begin(), leaves.begin() + static_cast<ptrdiff_t>(n));
   std::array<uint64_t, 2 * N> weight{};
   std::array<uint16_t, 2 * N> parent{};
-  for (size_t i = 0; i < n; ++i) weight[i] = leaves[i].first;
+  for (size_t i = 0; i < n; ++i) weight[i] = leaves[i] >> 16;
   size_t next_leaf = 0, next_inner = n;
   auto lightest = [&](size_t made) {
     if (next_leaf < n && (next_inner == made || weight[next_leaf] <= weight[next_inner]))
@@ -153,7 +153,8 @@ std::array<uint8_t, N> HuffmanLengths(std::array<uint32_t, N> frequency, int lim
   // The rarest symbols take the longest codes.
   size_t leaf = 0;
   for (int l = limit; l > 0; --l)
-    for (int i = 0; i < at_length[l]; ++i) lengths[leaves[leaf++].second] = static_cast<uint8_t>(l);
+    for (int i = 0; i < at_length[l]; ++i)
+      lengths[leaves[leaf++] & 0xFFFF] = static_cast<uint8_t>(l);
   return lengths;
 }
 
@@ -204,14 +205,34 @@ class BitWriter {
   uint32_t filled_ = 0;
 };
 
-// The three distances a match may take, as `Symbols` names them.
-enum Reach : uint32_t { kAbove, kPixel, kByte, kReaches };
+// The three distances a match may take, as `Symbols` names them, and a
+// literal's none.
+enum Reach : uint32_t { kAbove, kPixel, kByte, kReaches, kNoReach = kReaches };
 
-// A literal is its byte; a match, a word above them of its length and reach.
-constexpr uint32_t kMatch = 1u << 16;
+// A symbol is a literal's byte, or 253 + a match's length (256 to 511),
+// with its reach above: sending and counting it take no branch.
+constexpr uint32_t kReachShift = 9;
+constexpr uint32_t Literal(unsigned char value) { return value | kNoReach << kReachShift; }
 constexpr uint32_t Match(int length, Reach reach) {
-  return kMatch | static_cast<uint32_t>(length) << 2 | reach;
+  return static_cast<uint32_t>(253 + length) | reach << kReachShift;
 }
+constexpr uint32_t kSymbolMask = (1u << kReachShift) - 1;
+
+// A row's symbols, and how many matches take each reach.
+struct RowSymbols {
+  std::vector<uint32_t> list;
+  std::array<uint32_t, kReaches> reaches{};
+
+  void Clear() {
+    list.clear();
+    reaches.fill(0);
+  }
+  void Add(uint32_t symbol) { list.push_back(symbol); }
+  void Add(int length, Reach reach) {
+    list.push_back(Match(length, reach));
+    ++reaches[reach];
+  }
+};
 
 // The symbols of some rows, with how often each occurs, sent as one block.
 class Block {
@@ -222,32 +243,34 @@ class Block {
 
   size_t size() const { return symbols_.size(); }
 
-  void Append(const std::vector<uint32_t>& symbols) {
-    for (const uint32_t s : symbols) {
-      if (s < kMatch) {
-        ++literal_length_[s];
-      } else {
-        ++literal_length_[kLengthSymbols[s >> 2 & 0x1FF].symbol];
-        ++distance_[static_cast<size_t>(distances_[s & 3].symbol)];
-      }
-    }
-    symbols_.insert(symbols_.end(), symbols.begin(), symbols.end());
+  void Append(const RowSymbols& row) {
+    for (const uint32_t s : row.list) ++symbol_count_[s & kSymbolMask];
+    for (size_t r = 0; r < kReaches; ++r) reach_count_[r] += row.reaches[r];
+    symbols_.insert(symbols_.end(), row.list.begin(), row.list.end());
   }
 
   // The block, under codes made for it or the fixed ones, whichever takes less.
   void Send(bool last, BitWriter& out) {
-    literal_length_[kEndOfBlock] = 1;
-    const auto ll_lengths = HuffmanLengths(literal_length_, kMaxCodeLength);
-    const auto d_lengths = HuffmanLengths(distance_, kMaxCodeLength);
+    std::array<uint32_t, kLiteralLengthSymbols> literal_length{};
+    std::array<uint32_t, kDistanceSymbols> distance{};
+    std::copy_n(symbol_count_.begin(), 256, literal_length.begin());
+    for (int length = 3; length <= 258; ++length)
+      literal_length[kLengthSymbols[static_cast<size_t>(length)].symbol] +=
+          symbol_count_[static_cast<size_t>(253 + length)];
+    for (size_t r = 0; r < kReaches; ++r)
+      distance[static_cast<size_t>(distances_[r].symbol)] += reach_count_[r];
+    literal_length[kEndOfBlock] = 1;
+    const auto ll_lengths = HuffmanLengths(literal_length, kMaxCodeLength);
+    const auto d_lengths = HuffmanLengths(distance, kMaxCodeLength);
     const Header header(ll_lengths, d_lengths);
     uint64_t own = header.bits, fixed = 0;
     for (int s = 0; s < kLiteralLengthSymbols; ++s) {
-      own += uint64_t{literal_length_[s]} * ll_lengths[s];
-      fixed += uint64_t{literal_length_[s]} * static_cast<uint64_t>(FixedLength(s));
+      own += uint64_t{literal_length[s]} * ll_lengths[s];
+      fixed += uint64_t{literal_length[s]} * static_cast<uint64_t>(FixedLength(s));
     }
     for (int s = 0; s < kDistanceSymbols; ++s) {
-      own += uint64_t{distance_[s]} * d_lengths[s];
-      fixed += uint64_t{distance_[s]} * 5;
+      own += uint64_t{distance[s]} * d_lengths[s];
+      fixed += uint64_t{distance[s]} * 5;
     }
     out.Put(last ? 1 : 0, 1);
     if (own < fixed) {
@@ -335,41 +358,39 @@ class Block {
 
   void SendSymbols(const std::array<Code, kLiteralLengthSymbols>& ll,
                    const std::array<Code, kDistanceSymbols>& d, BitWriter& out) const {
-    // Each length's code and extra bits as one, and each distance's.
-    std::array<Code, 259> lengths{};
+    // Each literal's code, each length's code and extra bits as one, and
+    // each distance's.
+    std::array<Code, kSymbolMask + 1> symbols{};
+    std::copy_n(ll.begin(), 256, symbols.begin());
     for (int length = 3; length <= 258; ++length) {
       const LengthSymbol& l = kLengthSymbols[static_cast<size_t>(length)];
       const Code& c = ll[l.symbol];
-      lengths[static_cast<size_t>(length)] = {c.bits | uint32_t{l.extra} << c.count,
-                                              c.count + l.extra_count};
+      symbols[static_cast<size_t>(253 + length)] = {c.bits | uint32_t{l.extra} << c.count,
+                                                    c.count + l.extra_count};
     }
-    std::array<Code, kReaches> reaches{};
+    std::array<Code, kReaches + 1> reaches{};  // a literal's: none
     for (size_t r = 0; r < kReaches; ++r) {
       const Code& c = d[static_cast<size_t>(distances_[r].symbol)];
       reaches[r] = {c.bits | distances_[r].extra << c.count,
                     c.count + static_cast<uint32_t>(distances_[r].extra_count)};
     }
     for (const uint32_t s : symbols_) {
-      if (s < kMatch) {
-        out.Put(ll[s]);
-      } else {
-        out.Put(lengths[s >> 2 & 0x1FF]);
-        out.Put(reaches[s & 3]);
-      }
+      out.Put(symbols[s & kSymbolMask]);
+      out.Put(reaches[s >> kReachShift]);
     }
     out.Put(ll[kEndOfBlock]);
   }
 
   void Clear() {
     symbols_.clear();
-    literal_length_.fill(0);
-    distance_.fill(0);
+    symbol_count_.fill(0);
+    reach_count_.fill(0);
   }
 
   const std::array<DistanceSymbol, kReaches>& distances_;
   std::vector<uint32_t> symbols_;
-  std::array<uint32_t, kLiteralLengthSymbols> literal_length_{};
-  std::array<uint32_t, kDistanceSymbols> distance_{};
+  std::array<uint32_t, kSymbolMask + 1> symbol_count_{};
+  std::array<uint32_t, kReaches> reach_count_{};
 };
 
 // A block of about this many symbols: enough for its codes to pay for
@@ -406,30 +427,46 @@ void RgbRow(const uint32_t* src, int width, unsigned char* dst) {
   }
 }
 
+// The three bytes from `p`, which has a fourth after them.
+inline uint32_t Three(const unsigned char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v & 0xFFFFFFu;  // little-endian: the first three bytes
+}
+
 // One row as matches and literals; `above` is null for the first row and
-// for one too wide to reach back to.
+// for one too wide to reach back to. Both have a byte to spare at the end.
 void DeflateRow(const unsigned char* row, int row_bytes, const unsigned char* above,
-                std::vector<uint32_t>& symbols) {
-  symbols.clear();
+                RowSymbols& symbols) {
+  symbols.Clear();
   for (int at = 0; at < row_bytes;) {
     const int limit = std::min(kMaxMatch, row_bytes - at);
-    const int up = above ? Same(row + at, above + at, limit) : 0;
-    const int left = at >= kPixelBytes ? Same(row + at, row + at - kPixelBytes, limit) : 0;
+    // The first three bytes tell whether a match is there at all: most
+    // bytes that are no match's, the edges of lines and letters, cost
+    // nothing more.
+    const uint32_t here = limit >= 3 ? Three(row + at) : ~0u;
+    const bool up3 = above && here == Three(above + at);
+    const bool left3 = at >= kPixelBytes && here == Three(row + at - kPixelBytes);
+    const bool byte3 = at >= 1 && here == Three(row + at - 1);
+    if (!up3 && !left3 && !byte3) {
+      symbols.Add(Literal(row[at]));
+      ++at;
+      continue;
+    }
+    const int up = up3 ? Same(row + at, above + at, limit) : 0;
+    const int left = left3 ? Same(row + at, row + at - kPixelBytes, limit) : 0;
     // The pixel to the left costs no extra bits, the row above up to 13;
     // the byte to the left takes in a grey pixel (antialiasing's).
-    const int same = at >= 1 && std::max(left, up) < 3 ? Same(row + at, row + at - 1, limit) : 0;
+    const int same = byte3 && std::max(left, up) < 3 ? Same(row + at, row + at - 1, limit) : 0;
     if (left >= 3 && left >= up) {
-      symbols.push_back(Match(left, kPixel));
+      symbols.Add(left, kPixel);
       at += left;
     } else if (same >= 3) {
-      symbols.push_back(Match(same, kByte));
+      symbols.Add(same, kByte);
       at += same;
-    } else if (up >= 3) {
-      symbols.push_back(Match(up, kAbove));
-      at += up;
     } else {
-      symbols.push_back(row[at]);
-      ++at;
+      symbols.Add(up, kAbove);
+      at += up;
     }
   }
 }
@@ -515,7 +552,7 @@ void EncodePng(const unsigned char* pixels, int width, int height, int stride, i
   std::string idat = "\x78\x01";  // zlib: deflate, 32 KiB window, no dictionary
   BitWriter bits(idat);
   Block block(distances);
-  std::vector<uint32_t> row_symbols;
+  RowSymbols row_symbols;
   uLong adler = adler32(0, nullptr, 0);
   uLong row_adler = 0;
   const uint32_t* previous = nullptr;
