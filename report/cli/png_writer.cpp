@@ -444,10 +444,10 @@ void DeflateRow(const unsigned char* row, int row_bytes, const unsigned char* ab
     // The first three bytes tell whether a match is there at all: most
     // bytes that are no match's, the edges of lines and letters, cost
     // nothing more.
-    const uint32_t here = limit >= 3 ? Three(row + at) : ~0u;
-    const bool up3 = above && here == Three(above + at);
-    const bool left3 = at >= kPixelBytes && here == Three(row + at - kPixelBytes);
-    const bool byte3 = at >= 1 && here == Three(row + at - 1);
+    const uint32_t here = limit >= 3 ? Three(row + at) : 0;
+    const bool up3 = limit >= 3 && above && here == Three(above + at);
+    const bool left3 = limit >= 3 && at >= kPixelBytes && here == Three(row + at - kPixelBytes);
+    const bool byte3 = limit >= 3 && at >= 1 && here == Three(row + at - 1);
     if (!up3 && !left3 && !byte3) {
       symbols.Add(Literal(row[at]));
       ++at;
