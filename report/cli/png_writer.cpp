@@ -95,6 +95,25 @@ DistanceSymbol ForDistance(int distance) {
   return {symbol, k, static_cast<uint32_t>(distance - base)};
 }
 
+// How many codes of each length, those that were longer than `limit`
+// counted at it: codes above them go a bit longer until the lengths make a
+// code again.
+void CutToLimit(std::array<int, 64>& at_length, int limit) {
+  uint32_t room = 0;
+  for (int l = 1; l <= limit; ++l) room += static_cast<uint32_t>(at_length[l]) << (limit - l);
+  while (room > (1u << limit)) {
+    --at_length[limit];
+    for (int l = limit - 1; l > 0; --l) {
+      if (at_length[l] > 0) {
+        --at_length[l];
+        at_length[l + 1] += 2;
+        break;
+      }
+    }
+    --room;
+  }
+}
+
 // Lengths of a Huffman code for `frequency`, none longer than `limit`;
 // a symbol that never occurs gets none. Two symbols at least get one:
 // inflaters take a code of a single symbol for a broken one.
@@ -135,21 +154,7 @@ std::array<uint8_t, N> HuffmanLengths(std::array<uint32_t, N> frequency, int lim
     if (node < 2 * n - 2) depth[node] = static_cast<uint8_t>(depth[parent[node]] + 1);
     if (node < n) ++at_length[std::min<int>(depth[node], limit)];
   }
-  // Codes too long come up to the limit, and codes above them go a bit
-  // longer until the lengths make a code again.
-  uint32_t room = 0;
-  for (int l = 1; l <= limit; ++l) room += static_cast<uint32_t>(at_length[l]) << (limit - l);
-  while (room > (1u << limit)) {
-    --at_length[limit];
-    for (int l = limit - 1; l > 0; --l) {
-      if (at_length[l] > 0) {
-        --at_length[l];
-        at_length[l + 1] += 2;
-        break;
-      }
-    }
-    --room;
-  }
+  CutToLimit(at_length, limit);
   // The rarest symbols take the longest codes.
   size_t leaf = 0;
   for (int l = limit; l > 0; --l)
@@ -256,7 +261,7 @@ class Block {
     std::copy_n(symbol_count_.begin(), 256, literal_length.begin());
     for (int length = 3; length <= 258; ++length)
       literal_length[kLengthSymbols[static_cast<size_t>(length)].symbol] +=
-          symbol_count_[static_cast<size_t>(253 + length)];
+          symbol_count_[253 + static_cast<size_t>(length)];
     for (size_t r = 0; r < kReaches; ++r)
       distance[static_cast<size_t>(distances_[r].symbol)] += reach_count_[r];
     literal_length[kEndOfBlock] = 1;
@@ -365,7 +370,7 @@ class Block {
     for (int length = 3; length <= 258; ++length) {
       const LengthSymbol& l = kLengthSymbols[static_cast<size_t>(length)];
       const Code& c = ll[l.symbol];
-      symbols[static_cast<size_t>(253 + length)] = {c.bits | uint32_t{l.extra} << c.count,
+      symbols[253 + static_cast<size_t>(length)] = {c.bits | uint32_t{l.extra} << c.count,
                                                     c.count + l.extra_count};
     }
     std::array<Code, kReaches + 1> reaches{};  // a literal's: none
