@@ -7,11 +7,13 @@ Measured in one run, side by side: one circuit's tables as text beside an
 empty C++ program (built here with the system's g++) and beside Debian's
 ngspice doing the same twelve AC analyses of the same circuit (its answers
 checked against the report's); the libraries each loads, its peak memory
-and page faults; the 26 PNG pictures of one circuit (every load factor)
-with their total size. With --before, another threephase-report (an
-earlier build) stands beside this one in every row, and the pixels of
-every PNG both write are compared for several circuits and resolutions
-(python3-pil): a difference is an error, not a figure.
+and page faults; the PNG pictures of one circuit (every load factor and
+the circuit drawn) with their total size; and at each resolution of
+PNG_DPIS, the writing of those pictures alone, the earlier way (libpng)
+beside the report's own, in time and bytes. With --before, another
+threephase-report (an earlier build) stands beside this one in every row,
+and the pixels of every PNG both write are compared for several circuits
+and resolutions (python3-pil): a difference is an error, not a figure.
 
 Times come from hyperfine (no shell, warm-up runs first). The figures go
 into their own section of bench/RESULTS.md, between the markers below.
@@ -40,6 +42,9 @@ CIRCUIT = ["--emf", "100", "--line", "1,1", "--neutral", "2,1", "--z1", "10,0,0,
 BETAS = ["1e-10", "0.5", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"]
 # Phase A's load voltage for each load factor, as the report's table shows it.
 EXPECTED_UA = [114.17, 101.18, 90.54, 74.39, 62.88, 54.35, 47.81, 42.64, 38.46, 35.02, 32.14, 29.69]
+# The resolutions the writing alone is timed at, with bench/png_bench's
+# rounds at each: the earlier way takes some seconds a round at the top.
+PNG_DPIS = [(36, 9), (96, 9), (150, 9), (300, 5), (600, 3), (1200, 3)]
 # The circuits and resolutions whose PNG pixels are compared with --before.
 PIXEL_CASES = [
     (CIRCUIT, "150"),
@@ -133,13 +138,13 @@ def usage(argv, scratch):
     return rss, faults
 
 
-def png_encoding(build, pngs):
+def png_encoding(build, pngs, rounds):
     """bench/png_bench over the pictures: the earlier way of writing them
     and the report's own, each read back to the same pixels."""
     tool = os.path.join(build, "bench", "png_bench")
-    if not os.access(tool, os.X_OK) or len(pngs) != 26:
+    if not os.access(tool, os.X_OK) or not pngs:
         return None
-    out = subprocess.run([tool, "9"] + sorted(pngs), capture_output=True, text=True)
+    out = subprocess.run([tool, str(rounds)] + sorted(pngs), capture_output=True, text=True)
     if out.returncode != 0:
         raise BenchError(f"png_bench: {out.stderr.strip()}")
     ways = {}
@@ -147,6 +152,27 @@ def png_encoding(build, pngs):
         name, median, low, high, size = line.split()
         ways[name] = ((float(median), float(low), float(high)), int(size))
     return ways["libpng-level6-sub"], ways["own"]
+
+
+def png_by_dpi(build, report, scratch):
+    """The writing alone at each resolution: the pictures of one circuit
+    drawn by the report at that resolution, then written both ways."""
+    rows = []
+    for dpi, rounds in PNG_DPIS:
+        d = os.path.join(scratch, f"dpi-{dpi}")
+        subprocess.run([report] + CIRCUIT + ["--plots", d, "--image-format", "png", "--beta", "all",
+                                             "--dpi", str(dpi)],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        pngs = glob.glob(os.path.join(d, "*.png"))
+        encoding = png_encoding(build, pngs, rounds)
+        if not encoding:
+            return []
+        (old_t, old_size), (own_t, own_size) = encoding
+        rows.append((str(dpi), str(len(pngs)), f"{old_size} B", f"{own_size} B",
+                     f"{own_size / old_size:.2f} ×", ms(old_t), ms(own_t),
+                     f"{old_t[0] / own_t[0]:.2f} × faster"))
+        shutil.rmtree(d, ignore_errors=True)
+    return rows
 
 
 def ms(t):
@@ -174,7 +200,7 @@ def compare_pixels(programs, scratch):
                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             dirs.append(d)
         names = sorted(os.listdir(dirs[0]))
-        if names != sorted(os.listdir(dirs[1])) or len(names) != 26:
+        if names != sorted(os.listdir(dirs[1])) or not names:
             raise BenchError(f"the two programs wrote different pictures: {dirs}")
         for name in names:
             a, b = (decoded(os.path.join(d, name)) for d in dirs)
@@ -221,20 +247,12 @@ def main():
             rows.append((f"{label}: one circuit as text", ms(t), f"{t[0] / empty_t[0]:.2f}",
                          f"{ngspice_t[0] / t[0]:.1f}",
                          f"{loaded_libraries(text[i], scratch)}, {rss} kB peak, {faults} page faults"))
-            size = sum(os.path.getsize(f) for f in glob.glob(os.path.join(scratch, f"P{i}", "*.png")))
+            files = glob.glob(os.path.join(scratch, f"P{i}", "*.png"))
+            size = sum(os.path.getsize(f) for f in files)
             sizes.append(size)
-            png_rows.append((f"{label}: 26 PNG pictures of one circuit, 150 dpi", ms(png_times[i]),
-                             f"{size} B", f"{loaded_libraries(pngs[i], scratch)}"))
-        encoding = png_encoding(args.build, glob.glob(os.path.join(scratch, f"P{len(programs) - 1}", "*.png")))
-        if encoding:
-            (old_t, old_size), (own_t, own_size) = encoding
-            png_rows += [
-                ("writing alone, the same 26 rasters: libpng, zlib level 6, Sub filter, RGB rows",
-                 ms(old_t), f"{old_size} B", ""),
-                ("writing alone: the report's own writer", ms(own_t), f"{own_size} B", ""),
-                ("writing alone: ratio", f"{old_t[0] / own_t[0]:.2f} × faster",
-                 f"{own_size / old_size:.2f} × the size", ""),
-            ]
+            png_rows.append((f"{label}: {len(files)} PNG pictures of one circuit, 150 dpi",
+                             ms(png_times[i]), f"{size} B", f"{loaded_libraries(pngs[i], scratch)}"))
+        dpi_rows = png_by_dpi(args.build, report, scratch)
         rows.append(("ngspice -b: the same twelve AC analyses", ms(ngspice_t),
                      f"{ngspice_t[0] / empty_t[0]:.2f}", "1.0", f"{loaded_libraries(['ngspice', '-b', cir], scratch)}"))
         pixel_note = ""
@@ -264,13 +282,18 @@ def main():
         "",
         *table(["pictures", "time, median (range)", "size", "loads"], png_rows),
         "",
+        *(table(["dpi", "pictures", "libpng, level 6, Sub", "own writer", "own ÷ libpng",
+                 "libpng: writing alone, median (range)", "own: writing alone", "libpng ÷ own"],
+                dpi_rows) + [""] if dpi_rows else []),
         f"Times by hyperfine without a shell: {args.runs} runs of each short command, 10 of the",
         "pictures, after warm-up runs. Libraries: the shared objects the loader maps, the",
         "program's own dependencies and those it opens (LD_DEBUG=files). ngspice runs the",
         "same circuit (the wires' reactances as inductors at 50 Hz) with one AC analysis for",
         "each load factor, and its phase A voltages are checked against the report's table.",
-        "Writing alone: bench/png_bench, 9 rounds over the rasters of the 26 pictures, each",
-        "file read back by libpng to the same pixels.",
+        "Writing alone: bench/png_bench over the rasters of one circuit's pictures drawn at",
+        "each resolution, " + ", ".join(f"{r} rounds at {d} dpi" for d, r in PNG_DPIS) + ";",
+        "the earlier way is libpng at zlib level 6 with the Sub filter from RGB rows, and",
+        "each file of either way is read back by libpng to the same pixels.",
         *([pixel_note] if pixel_note else []),
         END,
     ])

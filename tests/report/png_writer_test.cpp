@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -62,6 +64,17 @@ TEST(EncodePng, EveryKindOfRowReadsBackAsItsPixels) {
        Make(11000, 4, [](int x, int y) { return (x + y) % 5000 < 9 ? 0xFF0000u : 0xFFFFFFu; })},
       {"noise, then its copy below",
        Make(200, 6, [&](int x, int y) { return y < 3 ? noise(x, y) : 0x808080u; })},
+      {"one row", Make(700, 1, [](int x, int) { return x % 250 < 200 ? 0xFFFFFFu : 0x0000FFu; })},
+      {"one column", Make(1, 300, [](int, int y) { return y / 4 % 3 ? 0xFFFFFFu : 0x102030u; })},
+      // Some of the repeated rows come first in a block, after the codes
+      // of the rows they repeat were sent with the block before.
+      {"noise rows, each three times, over several blocks",
+       [&] {
+         Raster r = Make(300, 400, noise);
+         for (size_t y = 1; y < 400; ++y)
+           if (y % 3) std::copy_n(&r.pixels[(y - 1) * 300], 300, &r.pixels[y * 300]);
+         return r;
+       }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,13 +100,59 @@ TEST(EncodePng, EveryKindOfRowReadsBackAsItsPixels) {
   }
 }
 
+TEST(EncodePng, CodesCutToDeflatesLongestReadBack) {
+  // Bytes of 18 values, each 1.8 times as many as the one before (more
+  // than the golden ratio: Huffman's tree is then a chain), none the same
+  // as the byte before it, the pixel's before it or the one above: all
+  // literals, whose code would run to 17 bits where deflate takes 15 at
+  // most. What cannot be placed so is a value of its own.
+  constexpr int kWidth = 100;
+  constexpr size_t kRow = 1 + 3 * kWidth;  // the filter byte, then the pixels
+  std::vector<int> left(19);  // how many of each value are still to place
+  for (size_t v = 1; v < left.size(); ++v)
+    left[v] = static_cast<int>(std::ceil(std::pow(1.8, static_cast<double>(v - 1))));
+  std::vector<int> bytes;
+  auto clashes = [&bytes](int v) {
+    const size_t at = bytes.size();
+    return bytes[at - 1] == v || (at >= 3 && bytes[at - 3] == v) ||
+           (at >= kRow && bytes[at - kRow] == v);
+  };
+  while (std::any_of(left.begin(), left.end(), [](int n) { return n > 0; }) ||
+         bytes.size() % kRow != 0) {
+    if (bytes.size() % kRow == 0) {
+      bytes.push_back(0);
+      continue;
+    }
+    int most = 0;
+    for (int v = 1; v < static_cast<int>(left.size()); ++v)
+      if (left[v] > 0 && !clashes(v) && (most == 0 || left[v] > left[most])) most = v;
+    if (most == 0)
+      for (most = 100; clashes(most); ++most) {
+      }
+    else --left[most];
+    bytes.push_back(most);
+  }
+  const int height = static_cast<int>(bytes.size() / kRow);
+  const Raster r = Make(kWidth, height, [&bytes](int x, int y) {
+    const size_t at = static_cast<size_t>(y) * kRow + 1 + 3 * static_cast<size_t>(x);
+    return static_cast<uint32_t>(bytes[at] << 16 | bytes[at + 1] << 8 | bytes[at + 2]);
+  });
+  std::string png;
+  report::EncodePng(reinterpret_cast<const unsigned char*>(r.pixels.data()), r.width, r.height,
+                    r.width * 4, 96, png);
+  int width = 0, decoded_height = 0;
+  EXPECT_EQ(Decode(png, width, decoded_height), r.pixels);
+}
+
 TEST(EncodePng, FlatPaperTakesLittleRoom) {
-  // A blank page of a 300 dpi picture: runs, not bytes.
+  // A blank page of a 300 dpi picture: runs, not bytes, and each run's
+  // symbols in a bit or two (in the fixed codes, 13: a 159th of the bytes;
+  // deflate's best is about a thousandth).
   const Raster white = Make(3000, 3000, [](int, int) { return 0xFFFFFFu; });
   std::string png;
   report::EncodePng(reinterpret_cast<const unsigned char*>(white.pixels.data()), white.width,
                     white.height, white.width * 4, 300, png);
-  EXPECT_LT(png.size(), 3000u * 3000u * 3u / 150u);
+  EXPECT_LT(png.size(), 3000u * 3000u * 3u / 500u);
   int width = 0, height = 0;
   EXPECT_EQ(Decode(png, width, height), white.pixels);
 }

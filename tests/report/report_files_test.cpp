@@ -1,9 +1,11 @@
 // Output files that appear whole or not at all, pictures drawn as PNG and
 // PDF, and the HTML report's make-up.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <csignal>
@@ -13,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "report/cli/options.h"
 #include "report/cli/output_files.h"
@@ -200,6 +203,52 @@ TEST(RenderSvg, EveryPictureFitsAnA4TextColumnAtItsRecordedSize) {
     std::smatch box;
     ASSERT_TRUE(std::regex_search(pdf, box, std::regex(R"re(/MediaBox \[ 0 0 ([\d.]+))re")));
     EXPECT_LE(std::stod(box[1]) / 72 * 2.54, 16) << name;
+  }
+}
+
+// The bytes of the report's earlier PNG files for these RGB rows: libpng's
+// zlib stream at level 6, each row by the Sub filter, and the strategy
+// libpng takes for filtered rows.
+size_t ZlibLevel6Sub(const std::vector<unsigned char>& rgb, size_t width) {
+  const size_t row = 3 * width;
+  std::vector<unsigned char> filtered;
+  for (size_t at = 0; at < rgb.size(); at += row) {
+    filtered.push_back(1);
+    for (size_t i = 0; i < row; ++i)
+      filtered.push_back(static_cast<unsigned char>(rgb[at + i] - (i >= 3 ? rgb[at + i - 3] : 0)));
+  }
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) return 0;
+  std::vector<unsigned char> out(deflateBound(&z, static_cast<uLong>(filtered.size())));
+  z.next_in = filtered.data();
+  z.avail_in = static_cast<uInt>(filtered.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+  const size_t size = z.total_out;
+  deflateEnd(&z);
+  return done ? size : 0;
+}
+
+TEST(RenderSvg, PngNoMoreThanHalfAgainTheEarlierFiles) {
+  const auto s = WorkedExample();
+  for (const auto& [name, svg] : report::Pictures(s, {3})) {
+    for (const int dpi : {36, 600}) {
+      SCOPED_TRACE(name + " at " + std::to_string(dpi) + " dpi");
+      std::string png, error;
+      ASSERT_TRUE(report::RenderSvg(svg, report::ImageFormat::Png, dpi, png, error)) << error;
+      png_image image{};
+      image.version = PNG_IMAGE_VERSION;
+      ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+      image.format = PNG_FORMAT_RGB;
+      std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+      ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+      const size_t earlier = ZlibLevel6Sub(rgb, image.width);
+      ASSERT_GT(earlier, 0u);
+      // Beside the zlib stream, the same chunks: signature, IHDR, pHYs,
+      // IDAT's and IEND's length, type and CRC.
+      EXPECT_LE(png.size(), (earlier + 8 + 25 + 21 + 12 + 12) * 3 / 2);
+    }
   }
 }
 
