@@ -329,8 +329,7 @@ class Block {
       }
       for (const Run& r : runs) ++frequency[r.symbol];
       lengths = HuffmanLengths(frequency, kMaxCodeLengthCodeLength);
-      code_lengths = kCodeLengthSymbols;
-      while (lengths[kOrder[static_cast<size_t>(code_lengths - 1)]] == 0) --code_lengths;
+      code_lengths = CodeLengthsSent(lengths);
       bits = 5 + 5 + 4 + 3 * static_cast<uint64_t>(code_lengths);
       for (const Run& r : runs) bits += lengths[r.symbol] + kExtra[r.symbol];
     }
@@ -345,6 +344,14 @@ class Block {
         out.Put(codes[r.symbol]);
         out.Put(r.extra, kExtra[r.symbol]);
       }
+    }
+
+    // How many of the code-length code's lengths go, in their order: up to
+    // the last one used, and four at least, as deflate wants.
+    static int CodeLengthsSent(const std::array<uint8_t, kCodeLengthSymbols>& lengths) {
+      int sent = kCodeLengthSymbols;
+      while (sent > 4 && lengths[kOrder[static_cast<size_t>(sent - 1)]] == 0) --sent;
+      return sent;
     }
 
     struct Run {
